@@ -1,0 +1,23 @@
+// Small text routines shared by the door and the set-up program: numbers as text, centring
+// on the 80-column screen, padding to a column width and thousands grouping.
+#pragma once
+
+#include <string>
+
+namespace common {
+
+std::string numberText(double value);  // 0 -> "0", -5 -> "-5": no leading blank
+std::string centreText(const std::string& text);
+std::string padLeft(const std::string& text, int width);
+std::string padRight(const std::string& text, int width);
+std::string stripCommas(const std::string& text);
+std::string groupThousands(const std::string& digits);  // "1234567" -> "1,234,567"
+
+// The number's standard text: a leading blank for zero and positive values (" 45"), a minus
+// sign otherwise ("-1"); what the door's messages and its status line show.
+std::string signedNumberText(double value);
+// The value of a text's leading number, 0 when it has none ("45 min" -> 45, "" -> 0).
+double leadingNumber(const std::string& text);
+std::string upperCase(std::string text);
+
+}  // namespace common

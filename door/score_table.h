@@ -1,0 +1,26 @@
+// The score file in memory: up to 150 players of this month, slot 1 first, and last month's
+// high scorer.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace door {
+
+struct ScoreRecord {
+  std::string playerName;
+  double score = 0;        // always whole dollars
+  std::string lastPlayed;  // "mm-dd-yyyy"
+};
+
+struct ScoreTable {
+  static constexpr int kSlots = 150;
+  std::array<ScoreRecord, kSlots + 1> records;  // slots 1..150; index 0 unused
+  int recordCount = 0;
+  std::string highScorerName;
+  double highScore = 0;
+  int playerIndex = 0;
+  bool playerFound = false;
+};
+
+}  // namespace door

@@ -1,0 +1,123 @@
+// The one record of a visit: who the caller is, the line and the machine the door runs on, the
+// time budget, the drop file's lines, the configuration, and the terminal state that the output,
+// input, time and hot-key routines share. Routines of the door are free functions taking it.
+//
+// Leaving: every exit releases the line and throws DoorEnd, which only the program's top (and
+// tests) catch. Run-time failures throw DoorFailure, which the top hands to errorTrap.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/door_config.h"
+#include "door/game_state.h"
+#include "door/score_table.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/serial_line.h"
+
+namespace door {
+
+// Thrown after releaseLine to end the program.
+struct DoorEnd {};
+
+// A run-time failure: the error number (53 file not found, 57 line I/O error, 62 input past
+// end of file, 64 bad file name, 70 permission denied, ...) and the step that failed.
+struct DoorFailure {
+  int errorNumber = 0;
+  int location = 0;
+};
+
+enum class ReleaseMode { KeepDtr, RestoreRegister };
+
+constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kFormFeed = 12;
+constexpr char kEscape = 27;
+constexpr char kBell = 7;
+constexpr int kTrue = -1;
+constexpr int kFalse = 0;
+
+struct DoorSession {
+  // The machine. Not owned; they outlive the session.
+  platform::Console* console = nullptr;
+  platform::Clock* clock = nullptr;
+  platform::SerialLine line;
+  platform::PortTable portTable;
+  std::mt19937 random;
+
+  // Set by start-up.
+  std::string gameTitle;
+  std::string versionText;
+  std::string commandLine;
+  int localMode = 0;
+  std::array<std::string, 81> dropLines;  // DOOR.SYS numbering, 1..80
+  std::string portName;
+  std::string callerName;
+  std::string speedText;
+  std::string portSpeedText;
+  std::string lineSettings;
+  std::uint16_t modemControlPort = 0;
+  std::uint16_t modemStatusPort = 0;
+  std::uint8_t savedPortTableLow = 0;
+  std::uint8_t savedPortTableHigh = 0;
+  long sessionStart = 0;
+  long sessionEnd = 0;
+  std::string localErase;
+  std::string remoteErase;
+  common::DoorConfig config;
+  std::vector<std::string> configLines;  // second reading, numbered from 1
+
+  // Output line.
+  std::string outputLine;
+  std::string pendingSequence;
+  int noNewline = 0;
+  int linesOnPage = 0;
+  int nonStop = 0;
+
+  // Line input.
+  std::string inputLine;
+  std::string typeAhead;
+  long inputDeadline = 0;
+
+  // Time limit and status line.
+  std::string shownMinutes;
+  long lastWarnedMinutes = 0;
+
+  // Error trap.
+  int errorTrapped = kFalse;
+
+  // Colour.
+  std::string ansiPrefix;
+  std::array<std::string, 32> colourSequences;
+
+  // Game, scores and account.
+  GameState game;
+  ScoreTable scores;
+  double accountBalance = 0;
+};
+
+// Start-up in the order of its steps; continues into the opening screens and never returns
+// (it ends by throwing DoorEnd or DoorFailure).
+void doorStartup(DoorSession& s, const std::string& argument);
+// The whole program around a session: start-up, the error trap for any failure, and the end.
+// Returns the exit status.
+int runDoor(DoorSession& s, const std::string& argument);
+
+void openSerialLine(DoorSession& s, const std::string& openText);
+// The last step of every exit: closes the line; DTR stays raised.
+void releaseLine(DoorSession& s, ReleaseMode mode);
+void restorePortTable(DoorSession& s);
+// The ordinary goodbye: the closing line, releaseLine, restorePortTable, end of program.
+[[noreturn]] void closeDoor(DoorSession& s);
+// releaseLine then DoorEnd.
+[[noreturn]] void endProgram(DoorSession& s, ReleaseMode mode);
+
+// The modem registers by their port numbers (1020/1022 for COM1, 764/766 for COM2).
+std::uint8_t readRegister(DoorSession& s, std::uint16_t port);
+void writeRegister(DoorSession& s, std::uint16_t port, std::uint8_t value);
+
+}  // namespace door

@@ -1,0 +1,31 @@
+// Failures the machine reports to the programs. The door turns each kind into its own error
+// number; the set-up program reports the message and stops.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+enum class FailureKind {
+  FileNotFound,      // a file or device that does not exist
+  PathNotFound,      // a directory on the way does not exist
+  BadFileName,       // an empty or unusable name
+  PermissionDenied,  // access refused, or a lock that could not be had in time
+  DeviceIo,          // a read or write on the caller's line failed
+  DeviceUnavailable, // a port name the machine has no device for
+  BadMode,           // an open text the line cannot be opened with (speed, parity, bits)
+  InputPastEnd,      // reading beyond the end of a file
+  DiskFull,
+  Other,
+};
+
+struct PlatformError : std::runtime_error {
+  PlatformError(FailureKind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
+  FailureKind kind;
+};
+
+// Maps errno after a failed file or device call onto a failure kind.
+FailureKind failureKindFromErrno(int err);
+
+}  // namespace platform

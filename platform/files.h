@@ -1,0 +1,48 @@
+// Files as a DOS program names them. Names arrive upper-cased, with "\" or "/" and maybe a
+// drive letter; they are resolved component by component without regard to case. Readers take
+// CR LF, a lone LF and a last line without an end; writers end every line with CR LF.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Resolves a DOS-style name to a path on this machine. A leading drive letter ("D:") is
+// dropped; "\" and "/" both separate; each component matches a directory entry without regard
+// to case (an exact match wins when several differ only in case; several inexact matches are
+// not found). A last component that matches nothing is kept as given, so it can be created.
+// Throws PlatformError: BadFileName for an empty name, PathNotFound for a missing directory.
+std::string resolveDosPath(const std::string& name);
+
+// Every line of a file, without line ends. Throws PlatformError (FileNotFound, ...).
+std::vector<std::string> readLines(const std::string& path);
+// The whole file as bytes.
+std::string readFile(const std::string& path);
+
+// Appends bytes to a file, creating it.
+void appendFile(const std::string& path, const std::string& bytes);
+// Replaces a file so no reader ever sees it half written: a temporary file beside it, written,
+// synced and renamed over the old one.
+void replaceFile(const std::string& path, const std::string& bytes);
+
+// Lines joined with CR LF after each.
+std::string crlfLines(const std::vector<std::string>& lines);
+
+// An advisory lock on "<path>.LCK" beside a file, shared for readers and exclusive for a
+// writer. A conflicting lock is waited for up to the time-out, then PermissionDenied.
+class FileLock {
+ public:
+  enum class Mode { Shared, Exclusive };
+  FileLock(const std::string& path, Mode mode,
+           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform
