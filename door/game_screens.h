@@ -1,0 +1,24 @@
+// What the game shows: the board with its frame and legend, the round's status fields, the
+// move prompt, the moves-left update, the won and lost screens and the two closing questions.
+#pragma once
+
+#include <string>
+
+#include "door/session.h"
+
+namespace door {
+
+void drawBoard(DoorSession& s);
+void drawRoundStatus(DoorSession& s);
+void showMovePrompt(DoorSession& s);
+void clearPromptRows(DoorSession& s);
+void updateMovesLeft(DoorSession& s);
+void showRoundWon(DoorSession& s);
+void showRoundLost(DoorSession& s);
+// "Y" or "N".
+std::string askAnotherRound(DoorSession& s);
+[[noreturn]] void askSeeScores(DoorSession& s);
+// "$" and the amount grouped in thousands.
+std::string moneyText(double amount);
+
+}  // namespace door

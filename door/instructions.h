@@ -1,0 +1,11 @@
+// SKAMP.TXT shown page by page.
+#pragma once
+
+#include "door/session.h"
+
+namespace door {
+
+// Returns to the menu when done.
+void showInstructions(DoorSession& s);
+
+}  // namespace door
