@@ -102,7 +102,9 @@ struct DoorSession {
 
 // Start-up in the order of its steps; continues into the opening screens and never returns
 // (it ends by throwing DoorEnd or DoorFailure).
-void doorStartup(DoorSession& s, const std::string& argument);
+[[noreturn]] void doorStartup(DoorSession& s, const std::string& argument);
+// The steps of start-up up to and including the time budget, without the opening screens.
+void startSession(DoorSession& s, const std::string& argument);
 // The whole program around a session: start-up, the error trap for any failure, and the end.
 // Returns the exit status.
 int runDoor(DoorSession& s, const std::string& argument);
