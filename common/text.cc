@@ -1,0 +1,99 @@
+// Small text routines shared by both programs. Every routine is pure: the result depends only
+// on the arguments.
+#include "common/text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace common {
+
+std::string numberText(double value) {
+  if (value == 0) return "0";  // also for -0, which must not show a sign
+  char buffer[64];
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+    // Whole values below 1e15 are exact in a double: every digit, no exponent.
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return buffer;
+  }
+  // Fractions and huge values: the shortest text that reads back as the same value.
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (ec != std::errc()) return "0";
+  return std::string(buffer, end);
+}
+
+std::string signedNumberText(double value) {
+  std::string text = numberText(value);
+  return text[0] == '-' ? text : " " + text;
+}
+
+std::string centreText(const std::string& text) {
+  if (text.size() >= 79) return text;
+  // (80 - length) / 2 with halves to the even neighbour; 80 - length is a whole number, so
+  // only odd differences have a half.
+  int twice = 80 - static_cast<int>(text.size());
+  int n = twice / 2;
+  if (twice % 2 != 0 && n % 2 != 0) ++n;
+  return std::string(n, ' ') + text;
+}
+
+std::string padLeft(const std::string& text, int width) {
+  if (static_cast<long>(text.size()) >= width) return text;
+  return std::string(width - text.size(), ' ') + text;
+}
+
+std::string padRight(const std::string& text, int width) {
+  if (static_cast<long>(text.size()) >= width) return text;
+  return text + std::string(width - text.size(), ' ');
+}
+
+std::string stripCommas(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text)
+    if (c != ',') result += c;
+  return result;
+}
+
+std::string groupThousands(const std::string& digits) {
+  std::string text = digits;
+  if (text.size() <= 3) return text;
+  std::size_t k = 3;
+  while (k < text.size()) {
+    text = text.substr(0, text.size() - k) + "," + text.substr(text.size() - k);
+    std::size_t c = text.find(',');
+    if (c <= 3) break;
+    k += 4;
+  }
+  return text;
+}
+
+double leadingNumber(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string number;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
+  bool digits = false;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    number += text[i++];
+    digits = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    number += text[i++];
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      number += text[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  return std::strtod(number.c_str(), nullptr);
+}
+
+std::string upperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace common

@@ -1,0 +1,140 @@
+// Cases for the shared text routines: the documented tables plus the edges callers hit
+// (zero, negatives, empty texts, widths shorter than the text).
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace common {
+namespace {
+
+TEST(NumberText, WholeValuesHaveAllDigitsAndNoBlank) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {39, "39"},
+      {1000000, "1000000"},
+      {-5, "-5"},
+      {-1234, "-1234"},
+      {123456789012345, "123456789012345"},
+      {999999999999999, "999999999999999"},
+      {-999999999999999, "-999999999999999"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, FractionsReadBackAsTheSameValue) {
+  for (double v : {0.5, -0.25, 1.125, 12345.678, 1e-7, 1e20}) {
+    std::string text = numberText(v);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text[0], ' ');
+    EXPECT_EQ(std::stod(text), v) << text;
+  }
+}
+
+TEST(SignedNumberText, BlankBeforeZeroAndPositive) {
+  EXPECT_EQ(signedNumberText(45), " 45");
+  EXPECT_EQ(signedNumberText(0), " 0");
+  EXPECT_EQ(signedNumberText(-0.0), " 0");
+  EXPECT_EQ(signedNumberText(-1), "-1");
+}
+
+TEST(CentreText, BlanksByLength) {
+  struct Case {
+    int length;
+    int blanks;
+  } cases[] = {{0, 40}, {1, 40}, {2, 39},  {3, 38},  {4, 38}, {5, 38},
+               {6, 37}, {7, 36}, {49, 16}, {55, 12}, {77, 2}, {78, 1}};
+  for (const auto& c : cases) {
+    std::string text(c.length, 'x');
+    EXPECT_EQ(centreText(text), std::string(c.blanks, ' ') + text) << "length " << c.length;
+  }
+}
+
+TEST(CentreText, LongTextsUnchanged) {
+  for (int length : {79, 80, 120}) {
+    std::string text(length, 'y');
+    EXPECT_EQ(centreText(text), text);
+  }
+  std::string title = "Set-up Program for ScamperQuarryChaser door game.";
+  EXPECT_EQ(centreText(title), std::string(16, ' ') + title);
+}
+
+TEST(Pad, AddsBlanksUpToTheWidthAndNeverCuts) {
+  EXPECT_EQ(padRight("Ann", 8), "Ann     ");
+  EXPECT_EQ(padLeft("Ann", 8), "     Ann");
+  EXPECT_EQ(padRight("", 3), "   ");
+  EXPECT_EQ(padLeft("", 3), "   ");
+  std::string name(25, 'n');
+  EXPECT_EQ(padRight(name, 20), name);
+  EXPECT_EQ(padLeft(name, 20), name);
+  EXPECT_EQ(padRight("12345678", 8), "12345678");
+  EXPECT_EQ(padRight("abc", 0), "abc");
+  EXPECT_EQ(padLeft("abc", -4), "abc");
+}
+
+TEST(StripCommas, RemovesEveryComma) {
+  EXPECT_EQ(stripCommas("1,000,000"), "1000000");
+  EXPECT_EQ(stripCommas("1000"), "1000");
+  EXPECT_EQ(stripCommas(""), "");
+  EXPECT_EQ(stripCommas(",,a,,b,"), "ab");
+}
+
+TEST(GroupThousands, CommaBeforeEachGroupOfThree) {
+  struct Case {
+    const char* digits;
+    const char* grouped;
+  } cases[] = {
+      {"", ""},
+      {"0", "0"},
+      {"999", "999"},
+      {"1000", "1,000"},
+      {"9999", "9,999"},
+      {"12345", "12,345"},
+      {"123456", "123,456"},
+      {"1234567", "1,234,567"},
+      {"1000000", "1,000,000"},
+      {"1234567890", "1,234,567,890"},
+      {"123456789012345", "123,456,789,012,345"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(groupThousands(c.digits), c.grouped) << c.digits;
+}
+
+TEST(GroupThousands, AmountChainReadsLikeMoney) {
+  EXPECT_EQ("$" + groupThousands(numberText(1234567)), "$1,234,567");
+  EXPECT_EQ(stripCommas(groupThousands("1234567890")), "1234567890");
+}
+
+TEST(GroupThousands, OddInputStillEnds) {
+  // Callers pass digits only, but a stray comma must not make the loop run away.
+  EXPECT_FALSE(groupThousands("1234,,,,,,,,,,,,").empty());
+  EXPECT_EQ(groupThousands("-1234567"), "-1,234,567");
+}
+
+TEST(LeadingNumber, ReadsLikeVal) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"", 0},     {"abc", 0},   {"45 min", 45},   {"  45", 45},   {"-12", -12},
+      {"+7x", 7},  {"3.5", 3.5}, {".25", 0.25},    {"-", 0},       {"- 5", 0},
+      {"12.", 12}, {"007", 7},   {"19200", 19200}, {"1.2.3", 1.2},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.value) << c.text;
+}
+
+TEST(UpperCase, AsciiLettersOnly) {
+  EXPECT_EQ(upperCase("d:\\wildcat\\bull12"), "D:\\WILDCAT\\BULL12");
+  EXPECT_EQ(upperCase("Mixed 123 !?"), "MIXED 123 !?");
+  std::string high = "\x81\x84\xe1z";  // code page 437 accented letters stay as they are
+  EXPECT_EQ(upperCase(high), "\x81\x84\xe1Z");
+  EXPECT_EQ(upperCase(""), "");
+}
+
+}  // namespace
+}  // namespace common
