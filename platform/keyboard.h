@@ -42,8 +42,10 @@ class Keyboard {
   void drain();
   // Takes one key from the queue (after drain()); empty when none is waiting.
   std::string readKey();
-  // Puts keys in front of the queue, as if typed (tests and scripted set-up).
-  void pushKeys(const std::string& key);
+  // Feeds keys in as if typed now, after any already waiting: single characters, and "\0"
+  // followed by a scan code for an extended key. They pass assignment and traps at the next
+  // drain() (tests and scripted set-up).
+  void pushKeys(const std::string& keys);
 
   // Function-key trapping: a trapped key never reaches readKey; its handler runs during
   // drain(). While a handler runs its own key is held, and pressed again runs the handler once
@@ -55,6 +57,9 @@ class Keyboard {
   void assign(const std::string& key, const std::string& text);
 
  private:
+  void readTerminal();
+  void readRaw();
+  void decodeRaw(bool atEnd);
   void addKey(std::string key);
   void runTrap(const std::string& key);
 
@@ -62,6 +67,9 @@ class Keyboard {
   int fd_ = -1;
   bool eof_ = false;
   std::deque<std::string> queue_;
+  // Keys taken from the input but not yet through assignment and traps; a handler's nested
+  // drain() serves these first, so keys keep their order.
+  std::deque<std::string> incoming_;
   std::string pendingBytes_;  // raw bytes of an incomplete escape sequence
   struct Trap {
     bool on = false;
