@@ -16,16 +16,22 @@
 namespace platform {
 
 struct OpenText {
-  std::string port;       // as written, e.g. "COM1:" or "/dev/pts/3"
-  std::string device;     // the device path it names
-  long speed = 0;         // bits per second; 0 when the text carries none
-  char parity = 'N';      // 'N' or 'E' (also 'O', 'M', 'S' are understood)
+  std::string port;    // as written, e.g. "COM1:" or "/dev/pts/3"
+  std::string device;  // the device path it names
+  long speed = 0;      // bits per second; 0 when the text carries none
+  char parity = 'N';   // 'N' or 'E' (also 'O', 'M', 'S' are understood)
   int dataBits = 8;
   int stopBits = 1;
 };
 
-// Parses an open text; throws PlatformError (BadFileName for an empty or unknown port name,
-// BadMode for a speed or setting that is not one).
+// Parses an open text: port, then speed digits, then ",parity,data bits,stop bits" and options
+// (CS, DS, CD, RS, ...) that are accepted and ignored; an empty field keeps its default. Port
+// names COM1: to COM4: are compared without regard to case and name /dev/ttyS0 to /dev/ttyS3.
+// An absolute path is a port of its own: it runs up to the first ',' and, when it holds a ':',
+// the text after the last ':' is the speed (so a device path with ':' in it needs a trailing
+// ':'). Throws PlatformError: BadFileName for an empty, relative or unknown port name
+// ("COM0:", "LPT1:"), BadMode for a speed that is not a termios speed (50..230400) or a
+// parity, data-bit or stop-bit field that is not one.
 OpenText parseOpenText(const std::string& text);
 
 class SerialLine {
@@ -35,9 +41,12 @@ class SerialLine {
   SerialLine& operator=(const SerialLine&) = delete;
   ~SerialLine();
 
-  // Opens the line and raises DTR. Throws PlatformError.
+  // Opens the line and raises DTR. Throws PlatformError: the kinds of parseOpenText, the
+  // open's own failure (FileNotFound for a missing device, ...), DeviceUnavailable for a
+  // device that is not a terminal, BadMode when the settings are refused.
   void open(const std::string& openText);
-  // Takes an already open descriptor (inherited), setting it raw when it is a terminal.
+  // Takes an already open descriptor (inherited), setting it raw when it is a terminal. The
+  // descriptor is made non-blocking while it is held; close() gives it back its flags.
   void adopt(int fd);
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -51,9 +60,12 @@ class SerialLine {
   // One byte, or -1 when none is waiting.
   int readByte();
 
-  // Modem status register: bit 7 carrier, bit 4 clear-to-send.
+  // Modem status register: bit 7 carrier, bit 4 clear-to-send (bit 5 DSR, bit 6 ring on a
+  // real modem line). A line that has hung up, or a closed one, reads clear-to-send without
+  // carrier, so nobody waits for clear-to-send on a line that is gone.
   std::uint8_t modemStatus();
-  // Modem control register: bit 0 DTR (bit 1 RTS).
+  // Modem control register: bit 0 DTR (bit 1 RTS). Without modem lines, and after close(),
+  // the value written is remembered and read back; closing never lowers DTR.
   std::uint8_t modemControl();
   void setModemControl(std::uint8_t value);
   // False once the far end has hung up.
@@ -64,11 +76,17 @@ class SerialLine {
  private:
   void noteHangup() { hungUp_ = true; }
 
+  void configure(const OpenText* settings);
+
   int fd_ = -1;
   bool hasModemLines_ = false;
   bool hungUp_ = false;
+  bool isSocket_ = false;
+  int adoptedFlags_ = -1;  // the inherited descriptor's file flags, restored on close
   long speed_ = 0;
   int peeked_ = -1;
+  std::uint8_t control_ = 0;
+  OpenText settings_;
 };
 
 // The PC's table of serial base addresses, word at 0040:0002 (COM2). There is no such memory
