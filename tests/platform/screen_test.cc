@@ -1,0 +1,264 @@
+// Screen model tests: rows and cells after writes, control bytes, wrapping, tabs and the
+// window that scrolls on its own while the status rows stay.
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+std::string padded(std::string text) {
+  text.resize(Screen::kCols, ' ');
+  return text;
+}
+
+// A screen whose status rows and window rows are each labelled, window 1-23.
+class WindowedScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen.setWindow(1, 25);
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      screen.moveCursor(r, 1);
+      screen.write("row" + std::to_string(r));
+    }
+    screen.setWindow(1, 23);
+  }
+  Screen screen;
+};
+
+TEST_F(WindowedScreen, LineEndOnBottomRowScrollsOnlyTheWindow) {
+  screen.moveCursor(23, 5);
+  screen.write("\r");
+  EXPECT_EQ(screen.cursorRow(), 23);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.rowText(1), padded("row2"));
+  EXPECT_EQ(screen.rowText(22), padded("row23"));
+  EXPECT_EQ(screen.rowText(23), padded(""));
+  EXPECT_EQ(screen.rowText(24), padded("row24"));
+  EXPECT_EQ(screen.rowText(25), padded("row25"));
+}
+
+TEST_F(WindowedScreen, LineFeedAboveBottomMovesDownWithoutScrolling) {
+  screen.moveCursor(10, 40);
+  screen.write("\n");
+  EXPECT_EQ(screen.cursorRow(), 11);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.rowText(1), padded("row1"));
+}
+
+TEST_F(WindowedScreen, InnerWindowScrollsItsRowsOnly) {
+  screen.setWindow(5, 10);
+  EXPECT_EQ(screen.cursorRow(), 5);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  screen.moveCursor(10, 1);
+  screen.write("x\r\n");  // two line ends: two scrolls
+  EXPECT_EQ(screen.rowText(4), padded("row4"));
+  EXPECT_EQ(screen.rowText(5), padded("row7"));
+  EXPECT_EQ(screen.rowText(7), padded("row9"));
+  EXPECT_EQ(screen.rowText(8), padded("xow10"));
+  EXPECT_EQ(screen.rowText(9), padded(""));
+  EXPECT_EQ(screen.rowText(10), padded(""));
+  EXPECT_EQ(screen.rowText(11), padded("row11"));
+}
+
+TEST_F(WindowedScreen, FormFeedClearsTheWindowInTheCurrentColourAndHomes) {
+  screen.setColour(14, 1);
+  screen.moveCursor(12, 30);
+  screen.write("\x0c");
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  for (int r = 1; r <= 23; ++r) EXPECT_EQ(screen.rowText(r), padded("")) << r;
+  EXPECT_EQ(screen.cell(23, 80), (Cell{' ', 14, 1}));
+  EXPECT_EQ(screen.rowText(24), padded("row24"));
+  EXPECT_EQ(screen.rowText(25), padded("row25"));
+}
+
+TEST_F(WindowedScreen, WrapOnTheWindowsLastRowScrolls) {
+  screen.moveCursor(23, 79);
+  screen.write("ab");
+  EXPECT_EQ(screen.cursorRow(), 23);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.rowText(22), padded("row23").replace(78, 2, "ab"));
+  EXPECT_EQ(screen.rowText(23), padded(""));
+  EXPECT_EQ(screen.rowText(24), padded("row24"));
+}
+
+TEST(Screen, WrapAtColumn80ContinuesOnNextRow) {
+  Screen screen;
+  screen.moveCursor(3, 78);
+  screen.write("abcd");
+  EXPECT_EQ(screen.cell(3, 78).ch, 'a');
+  EXPECT_EQ(screen.cell(3, 80).ch, 'c');
+  EXPECT_EQ(screen.cell(4, 1).ch, 'd');
+  EXPECT_EQ(screen.cursorRow(), 4);
+  EXPECT_EQ(screen.cursorCol(), 2);
+}
+
+TEST(Screen, ExactlyEightyBytesLeaveTheCursorOnTheNextRow) {
+  Screen screen;
+  screen.write(std::string(80, '-'));
+  EXPECT_EQ(screen.cursorRow(), 2);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.rowText(1), std::string(80, '-'));
+}
+
+TEST(Screen, CursorLeftStopsAtColumnOne) {
+  Screen screen;
+  screen.moveCursor(5, 3);
+  screen.write("\x1d");
+  EXPECT_EQ(screen.cursorCol(), 2);
+  screen.write("\x1d\x1d\x1d");
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.cursorRow(), 5);
+  screen.write("Z");
+  EXPECT_EQ(screen.cell(5, 1).ch, 'Z');
+}
+
+TEST(Screen, BackspaceEraseIdiomOverwritesTheLastCharacter) {
+  Screen screen;
+  screen.write("hel\x1d \x1dlo");
+  EXPECT_EQ(screen.rowText(1), padded("helo"));
+}
+
+TEST(Screen, BellIsCountedAndLeavesNoCell) {
+  Screen screen;
+  screen.write(
+      "a\x07\x07"
+      "b");
+  EXPECT_EQ(screen.bellCount(), 2);
+  EXPECT_EQ(screen.rowText(1), padded("ab"));
+  EXPECT_EQ(screen.cursorCol(), 3);
+}
+
+TEST(Screen, CarriageReturnAndLineFeedEachEndALine) {
+  Screen screen;
+  screen.write("a\r\nb");
+  EXPECT_EQ(screen.cell(3, 1).ch, 'b');
+}
+
+TEST(Screen, ColoursStayWithTheirCells) {
+  Screen screen;
+  screen.setColour(20, 0);  // blinking red
+  screen.write("A");
+  screen.setColour(1, 15);
+  screen.write("B");
+  screen.setColour(14, 0);
+  screen.write("\x01\xdb");
+  EXPECT_EQ(screen.cell(1, 1), (Cell{'A', 20, 0}));
+  EXPECT_EQ(screen.cell(1, 2), (Cell{'B', 1, 15}));
+  EXPECT_EQ(screen.cell(1, 3), (Cell{1, 14, 0}));
+  EXPECT_EQ(screen.cell(1, 4), (Cell{0xdb, 14, 0}));
+  EXPECT_EQ(screen.cell(1, 5), (Cell{' ', 7, 0}));
+}
+
+struct TabCase {
+  int startCol;
+  int tabCol;
+  int endRow;
+  int endCol;
+};
+
+class ScreenTab : public ::testing::TestWithParam<TabCase> {};
+
+TEST_P(ScreenTab, BlanksInTheCurrentColourUpToTheColumn) {
+  const TabCase& c = GetParam();
+  Screen screen;
+  screen.moveCursor(2, 1);
+  screen.write(std::string(c.startCol - 1, 'x'));
+  screen.setColour(1, 15);
+  screen.tabTo(c.tabCol);
+  EXPECT_EQ(screen.cursorRow(), c.endRow);
+  EXPECT_EQ(screen.cursorCol(), c.endCol);
+  // Every column before the cursor on the final row was blanked in blue on white, unless it
+  // held the text written before the tab.
+  for (int col = 1; col < c.endCol; ++col) {
+    if (c.endRow == 2 && col < c.startCol) continue;
+    EXPECT_EQ(screen.cell(c.endRow, col), (Cell{' ', 1, 15})) << col;
+  }
+  if (c.endRow == 3) {
+    EXPECT_EQ(screen.rowText(2), padded(std::string(c.startCol - 1, 'x')));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenTab,
+                         ::testing::Values(TabCase{5, 23, 2, 23},   // forward
+                                           TabCase{23, 23, 2, 23},  // already there
+                                           TabCase{42, 23, 3, 23},  // left: next row
+                                           TabCase{42, 1, 3, 1},    // left to column 1
+                                           TabCase{1, 80, 2, 80}));
+
+TEST(Screen, TabLeftOnTheWindowsBottomRowScrolls) {
+  Screen screen;
+  screen.setWindow(1, 23);
+  screen.moveCursor(23, 50);
+  screen.write("x");
+  screen.tabTo(10);
+  EXPECT_EQ(screen.cursorRow(), 23);
+  EXPECT_EQ(screen.cursorCol(), 10);
+  EXPECT_EQ(screen.cell(22, 50).ch, 'x');
+}
+
+// The status bar is drawn with the window at rows 1-25, so writing its last column moves on
+// to row 25 without scrolling anything.
+TEST(Screen, WritingRow24Column80WithFullWindowDoesNotScroll) {
+  Screen screen;
+  screen.write("top");
+  screen.setWindow(1, 25);
+  screen.moveCursor(24, 80);
+  screen.write(" ");
+  EXPECT_EQ(screen.cursorRow(), 25);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.rowText(1), padded("top"));
+}
+
+TEST(Screen, LineEndBelowTheWindowStopsAtTheLastRow) {
+  Screen screen;
+  screen.setWindow(1, 23);
+  screen.write("top");
+  screen.moveCursor(25, 10);
+  screen.write("\r");
+  EXPECT_EQ(screen.cursorRow(), 25);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.rowText(1), padded("top"));
+}
+
+TEST(Screen, ClearAllBlanksEveryRowInTheCurrentColour) {
+  Screen screen;
+  screen.setWindow(1, 23);
+  screen.moveCursor(25, 3);
+  screen.write("status");
+  screen.setColour(7, 1);
+  screen.clearAll();
+  EXPECT_EQ(screen.rowText(25), padded(""));
+  EXPECT_EQ(screen.cell(25, 3), (Cell{' ', 7, 1}));
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorCol(), 1);
+}
+
+TEST(Screen, MovesAreClampedToTheScreen) {
+  Screen screen;
+  screen.moveCursor(0, 99, false);
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorCol(), 80);
+  EXPECT_FALSE(screen.cursorVisible());
+  screen.moveCursor(30, -4);
+  EXPECT_EQ(screen.cursorRow(), 25);
+  EXPECT_EQ(screen.cursorCol(), 1);
+}
+
+TEST(Screen, DirtyUntilMarkedCleanThenRaisedByChanges) {
+  Screen screen;
+  EXPECT_TRUE(screen.dirty());
+  screen.markClean();
+  EXPECT_FALSE(screen.dirty());
+  screen.write("\x07");
+  EXPECT_TRUE(screen.dirty());
+  screen.markClean();
+  screen.write("a");
+  EXPECT_TRUE(screen.dirty());
+}
+
+}  // namespace
+}  // namespace platform
