@@ -1,0 +1,206 @@
+// The round rules: GameState from the first round to the end of the game. The board is the
+// screen cells of rows 6-15, columns 35-44; the pieces are kept as screen positions, and a
+// keypad digit moves a piece one square (5 stays). The computer's move is drawn from a
+// generator re-seeded from the clock's mm:ss before every move.
+#include "door/game.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "common/text.h"
+#include "door/colour.h"
+#include "door/game_screens.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/score_file.h"
+
+namespace door {
+
+namespace {
+
+constexpr int kTopRow = 6, kBottomRow = 15;
+constexpr int kLeftCol = 35, kRightCol = 44;
+
+constexpr char kPlayerFace = 1;
+constexpr char kComputerFace = 2;
+
+struct RoundValues {
+  long catchValue;
+  int moves;
+};
+// Indexed by round, 1..7.
+constexpr RoundValues kRoundTable[8] = {{0, 0},     {1000, 10},  {5000, 9},   {10000, 8},
+                                        {50000, 7}, {100000, 6}, {500000, 5}, {1000000, 4}};
+
+bool isMoveDigit(char c) {
+  return c >= '1' && c <= '9';
+}
+
+void drawPiece(DoorSession& s, Piece piece, int row, int col) {
+  positionCursor(s, row, col, PrefixKind::Ansi);
+  if (piece == Piece::Human) {
+    s.outputLine = std::string(1, kPlayerFace);
+    colourLightBlue(s);
+  } else {
+    s.outputLine = std::string(1, kComputerFace);
+    colourRed(s);
+  }
+  s.outputLine.clear();
+  sendLine(s);
+}
+
+// mm:ss of the clock as the decimal number mmss (0..5959).
+unsigned clockSeed(DoorSession& s) {
+  const std::string t = s.clock->timeText();  // "hh:mm:ss"
+  return static_cast<unsigned>(std::stoi(t.substr(3, 2) + t.substr(6, 2)));
+}
+
+}  // namespace
+
+MoveDelta moveDelta(char digit) {
+  switch (digit) {
+    case '7':
+      return {-1, -1};
+    case '8':
+      return {-1, 0};
+    case '9':
+      return {-1, 1};
+    case '4':
+      return {0, -1};
+    case '6':
+      return {0, 1};
+    case '1':
+      return {1, -1};
+    case '2':
+      return {1, 0};
+    case '3':
+      return {1, 1};
+    default:
+      return {0, 0};
+  }
+}
+
+bool moveAllowed(int row, int col, char digit) {
+  if (!isMoveDigit(digit)) return false;
+  const MoveDelta d = moveDelta(digit);
+  const int r = row + d.dRow, c = col + d.dCol;
+  return r >= kTopRow && r <= kBottomRow && c >= kLeftCol && c <= kRightCol;
+}
+
+void startGame(DoorSession& s) {
+  GameState& g = s.game;
+  g.gameScore = 0;
+  g.round = 1;
+  g.catchValue = kRoundTable[1].catchValue;
+  g.movesAllowed = kRoundTable[1].moves;
+  g.movesLeft = kRoundTable[1].moves;
+  playRound(s);
+}
+
+void playRound(DoorSession& s) {
+  GameState& g = s.game;
+  clearScreen(s);
+  // No paging inside a game: with nonStop set the More prompt only resets the line count.
+  s.nonStop = 1;
+  morePrompt(s);
+  drawBoard(s);
+  drawRoundStatus(s);
+  g.computerRow = 10;
+  g.computerCol = 39;
+  g.humanRow = 11;
+  g.humanCol = 39;
+  drawPiece(s, Piece::Computer, g.computerRow, g.computerCol);
+  drawPiece(s, Piece::Human, g.humanRow, g.humanCol);
+
+  for (;;) {
+    // Chosen from the positions before either piece moves, and kept through refused answers.
+    chooseComputerMove(s);
+    const char digit = readHumanMove(s);
+    movePiece(s, Piece::Human, digit);
+    movePiece(s, Piece::Computer, static_cast<char>('0' + g.computerMove));
+    // The computer's dot may have landed on the player's square.
+    drawPiece(s, Piece::Human, g.humanRow, g.humanCol);
+
+    if (g.humanRow == g.computerRow && g.humanCol == g.computerCol) {
+      s.accountBalance += static_cast<double>(g.catchValue);
+      g.gameScore += static_cast<double>(g.catchValue);
+      positionCursor(s, 22, 5, PrefixKind::Ansi);
+      pressEnter(s);
+      showRoundWon(s);
+      finishRound(s);
+    }
+    g.movesLeft -= 1;
+    if (g.movesLeft <= 0) {
+      showRoundLost(s);
+      finishRound(s);
+    }
+    updateMovesLeft(s);
+    clearPromptRows(s);
+  }
+}
+
+void chooseComputerMove(DoorSession& s) {
+  GameState& g = s.game;
+  s.random.seed(clockSeed(s));
+  for (;;) {
+    const double r = std::generate_canonical<double, 32>(s.random);
+    int digit = static_cast<int>(std::floor(9 * r)) + 1;
+    if (digit > 9) digit = 9;  // r is below 1; guard the rounding all the same
+    // Every square allows 5 and at least three more digits, so this ends.
+    if (moveAllowed(g.computerRow, g.computerCol, static_cast<char>('0' + digit))) {
+      g.computerMove = digit;
+      return;
+    }
+  }
+}
+
+char readHumanMove(DoorSession& s) {
+  GameState& g = s.game;
+  for (;;) {
+    showMovePrompt(s);
+    readLine(s);
+    const std::string answer = common::upperCase(s.inputLine);
+    if (answer.size() == 1 && isMoveDigit(answer[0])) {
+      if (moveAllowed(g.humanRow, g.humanCol, answer[0])) return answer[0];
+    } else if (answer == "Q") {
+      endGame(s);
+    }
+    ringBell(s);
+    clearPromptRows(s);
+  }
+}
+
+void movePiece(DoorSession& s, Piece piece, char digit) {
+  GameState& g = s.game;
+  int& row = piece == Piece::Human ? g.humanRow : g.computerRow;
+  int& col = piece == Piece::Human ? g.humanCol : g.computerCol;
+  positionCursor(s, row, col, PrefixKind::Ansi);
+  s.outputLine = ".";
+  colourBrightWhite(s);
+  s.outputLine.clear();
+  sendLine(s);
+  const MoveDelta d = moveDelta(digit);
+  row += d.dRow;
+  col += d.dCol;
+  drawPiece(s, piece, row, col);
+}
+
+void finishRound(DoorSession& s) {
+  GameState& g = s.game;
+  g.round += 1;
+  if (g.round >= 8) endGame(s);
+  // Set before the question, so a declined round is never played.
+  g.catchValue = kRoundTable[g.round].catchValue;
+  g.movesAllowed = kRoundTable[g.round].moves;
+  g.movesLeft = kRoundTable[g.round].moves;
+  if (askAnotherRound(s) == "N") endGame(s);
+  clearScreen(s);
+  playRound(s);
+}
+
+void endGame(DoorSession& s) {
+  saveScores(s);
+}
+
+}  // namespace door
