@@ -33,6 +33,7 @@ class CallerEnd {
  private:
   void readLoop();
   int master_ = -1;
+  int holdSlave_ = -1;
   std::string slavePath_;
   std::mutex mutex_;
   std::string received_;
@@ -42,13 +43,16 @@ class CallerEnd {
 };
 
 struct VisitOptions {
-  bool colour = true;          // DOOR.SYS line 20 "GR", else "NG"
-  int minutes = 60;            // line 19
-  std::string screenLength;    // line 21 ("" for none)
+  bool colour = true;        // DOOR.SYS line 20 "GR", else "NG"
+  int minutes = 60;          // line 19
+  std::string screenLength;  // line 21 ("" for none)
   std::string callerName = "Ann Caller";
-  std::string bbsType = "2";   // SKAMP.CFG line 1
+  std::string bbsType = "2";  // SKAMP.CFG line 1
   std::string bbsName = "The Quarry";
-  bool withBulletins = false;  // SKAMP.CFG lines 7 and 8 name BULL.SCR / BULL.BBS here
+  bool withBulletins = false;         // SKAMP.CFG lines 7 and 8 name BULL.SCR / BULL.BBS here
+  std::string lockedSpeed = "NO";     // SKAMP.CFG line 6
+  std::string connectSpeed = "2400";  // DOOR.SYS line 2
+  std::string dataBits = "8";         // DOOR.SYS line 3
 };
 
 class DoorHarness {
@@ -64,7 +68,9 @@ class DoorHarness {
   bool fileExists(const std::string& name) const;
 
   // Writes SKAMP.CFG and DOOR.SYS for a caller on the pseudo-terminal (and, when missing,
-  // SKAMP.SCO and SKAMP.TXT), then runs start-up's own steps with "SKAMP.CFG".
+  // SKAMP.SCO and SKAMP.TXT, from dist/).
+  void writeVisitFiles(const VisitOptions& options = {});
+  // writeVisitFiles, then start-up's own steps with "SKAMP.CFG".
   void startCaller(const VisitOptions& options = {});
   // start-up with "LOCAL".
   void startLocal();
@@ -93,6 +99,7 @@ class DoorHarness {
   std::string dir_;
   std::string oldDir_;
   int keyWrite_ = -1;
+  int keyRead_ = -1;
 };
 
 // Row r of the local screen as text.

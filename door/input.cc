@@ -1,0 +1,126 @@
+// Line input. `inputLine` collects the answer, `typeAhead` holds keys still to be delivered
+// (answers typed ahead after ";", with carriage returns between them), `inputDeadline` is the
+// second of the day at which an unfinished line times out.
+#include "door/input.h"
+
+#include <cmath>
+
+#include "common/text.h"
+#include "door/output.h"
+#include "door/time_limit.h"
+#include "platform/wait.h"
+
+namespace door {
+
+namespace {
+
+constexpr char kBackspace = 8;
+const std::string kTimeOutMinutes = "5";
+
+// Sleeps until a key or a byte from the caller arrives, or the deadline passes.
+void waitForKey(DoorSession& s) {
+  s.console->present();
+  const double timeout =
+      std::max(0.0, static_cast<double>(s.inputDeadline + 1) - s.clock->secondsSinceMidnight());
+  const int lineFd = (s.localMode != 1 && s.line.isOpen()) ? s.line.fd() : -1;
+  platform::waitForInput({s.console->keyboard.waitFd(), lineFd}, timeout, *s.clock);
+}
+
+// The next key: type-ahead first, then the local keyboard, then one byte from the caller.
+std::string takeKey(DoorSession& s) {
+  if (!s.typeAhead.empty()) {
+    std::string key = s.typeAhead.substr(0, 1);
+    s.typeAhead.erase(0, 1);
+    return key;
+  }
+  checkCarrier(s);
+  serviceHotKeys(s);
+  std::string key = s.console->keyboard.readKey();
+  if (key.empty() && s.localMode != 1 && s.line.isOpen() && s.line.byteWaiting()) {
+    const int byte = s.line.readByte();
+    if (byte >= 0) key = std::string(1, static_cast<char>(byte));
+  }
+  return key;
+}
+
+}  // namespace
+
+void readLine(DoorSession& s) {
+  s.noNewline = 1;
+  sendLine(s);
+  s.inputLine.clear();
+  s.linesOnPage = 0;
+  s.inputDeadline = secondsOfDay(s) + std::stol(kTimeOutMinutes) * 60;
+  for (;;) {
+    if (secondsOfDay(s) > s.inputDeadline) {
+      s.outputLine = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
+      sendLine(s);
+      endProgram(s, ReleaseMode::KeepDtr);
+    }
+    const bool fromTypeAhead = !s.typeAhead.empty();
+    const std::string key = takeKey(s);
+    if (key.empty()) {
+      if (!fromTypeAhead) waitForKey(s);
+      continue;
+    }
+    if (key[0] == kCarriageReturn) {
+      s.noNewline = 0;
+      s.outputLine.clear();
+      sendLine(s);
+      break;
+    }
+    if (key[0] == kBackspace || key[0] == kBell) {
+      if (!s.inputLine.empty()) {
+        s.inputLine.pop_back();
+        writeLocal(s, s.localErase);
+        if (s.localMode != 1) {
+          waitForClearToSend(s);
+          writeRemote(s, s.remoteErase);
+        }
+      }
+      continue;
+    }
+    // Control characters and two-character keys (arrows, function keys) are ignored.
+    if (static_cast<unsigned char>(key[0]) < ' ') continue;
+    writeLocal(s, key);
+    if (s.localMode != 1) {
+      waitForClearToSend(s);
+      writeRemote(s, key);
+    }
+    if (s.inputLine.size() > 254) continue;
+    s.inputLine += key;
+    s.outputLine = key;
+    s.noNewline = 1;
+    checkCarrier(s);
+  }
+  const auto p = s.inputLine.find(';');
+  if (p != std::string::npos) {
+    s.typeAhead += s.inputLine.substr(p + 1);
+    s.inputLine.erase(p);
+    for (char& c : s.typeAhead)
+      if (c == ';') c = kCarriageReturn;
+    s.typeAhead += kCarriageReturn;
+  }
+  s.noNewline = 0;
+  s.outputLine.clear();
+  s.pendingSequence.clear();
+}
+
+void checkCarrier(DoorSession& s) {
+  if (s.localMode == 1 || !s.line.isOpen()) return;
+  if (readRegister(s, s.modemStatusPort) >= 128) return;
+  platform::Screen& screen = s.console->screen;
+  screen.setWindow(1, 25);
+  screen.clearWindow();
+  for (int i = 0; i < 4; ++i) screen.newline();
+  screen.setColour(12, 0);
+  const std::string message = "Carrier Dropped - Returning to " + s.config.bbsName;
+  int column = static_cast<int>(std::floor((51.0 - s.config.bbsName.size()) / 2));
+  if (column < 1) column = 1;
+  screen.moveCursor(screen.cursorRow(), column);
+  screen.write(message);
+  screen.newline();
+  endProgram(s, ReleaseMode::KeepDtr);
+}
+
+}  // namespace door

@@ -1,0 +1,145 @@
+// The output line. `outputLine` holds the text to write next, `noNewline` says whether the
+// next sendLine stays on the line, `pendingSequence` is ANSI text the caller gets ahead of it;
+// `linesOnPage` counts line ends since the last pause and `nonStop` silences the pause.
+#include "door/output.h"
+
+#include "common/text.h"
+#include "door/colour.h"
+#include "door/error_trap.h"
+#include "door/hot_keys.h"
+#include "door/input.h"
+#include "door/time_limit.h"
+#include "platform/wait.h"
+
+namespace door {
+
+namespace {
+
+// Clear-to-send is looked at every 20 ms; a modem that holds it low for a minute is treated as
+// a failing line (error 57) rather than stalling the door forever.
+constexpr double kClearToSendPoll = 0.02;
+constexpr int kClearToSendTries = 3000;
+constexpr int kLineIoError = 57;
+
+bool remoteLine(const DoorSession& s) {
+  return s.localMode != 1 && s.line.isOpen();
+}
+
+}  // namespace
+
+void writeLocal(DoorSession& s, const std::string& bytes) {
+  s.console->screen.write(bytes);
+}
+
+void writeRemote(DoorSession& s, const std::string& bytes) {
+  if (!remoteLine(s) || bytes.empty()) return;
+  atLocation(kLocationLineIo, [&] { s.line.write(bytes); });
+}
+
+void serviceHotKeys(DoorSession& s) {
+  s.console->keyboard.drain();
+}
+
+void waitForClearToSend(DoorSession& s) {
+  if (s.localMode == 1 || s.errorTrapped || !s.line.isOpen()) return;
+  for (int tries = 0; (readRegister(s, s.modemStatusPort) & 16) == 0; ++tries) {
+    if (tries == kClearToSendTries) throw DoorFailure{kLineIoError, kLocationLineIo};
+    platform::waitForInput({}, kClearToSendPoll, *s.clock);
+  }
+}
+
+void sendLine(DoorSession& s) {
+  serviceHotKeys(s);
+  updateStatusLine(s);
+  if (s.noNewline == 1) {
+    s.noNewline = 0;
+    writeLocal(s, s.outputLine);
+    if (s.localMode != 1) {
+      waitForClearToSend(s);
+      writeRemote(s, s.pendingSequence);
+      s.pendingSequence.clear();
+      waitForClearToSend(s);
+      writeRemote(s, s.outputLine);
+      checkCarrier(s);
+    }
+  } else {
+    ++s.linesOnPage;
+    writeLocal(s, s.outputLine);
+    s.console->screen.newline();
+    if (s.localMode != 1) {
+      waitForClearToSend(s);
+      writeRemote(s, s.pendingSequence);
+      s.pendingSequence.clear();
+      waitForClearToSend(s);
+      writeRemote(s, s.outputLine + kCarriageReturn);
+      waitForClearToSend(s);
+      writeRemote(s, std::string(1, kLineFeed));
+      checkCarrier(s);
+    }
+  }
+  if (s.localMode != 1) {
+    if (s.linesOnPage == common::leadingNumber(s.dropLines[21]) - 2) morePrompt(s);
+  } else if (s.linesOnPage == 21) {
+    morePrompt(s);
+  }
+  checkTimeLimit(s);
+  warnTimeLeft(s);
+  s.outputLine.clear();
+  s.noNewline = 0;
+}
+
+void morePrompt(DoorSession& s) {
+  if (s.nonStop == 1) {
+    s.linesOnPage = 0;
+    return;
+  }
+  s.outputLine.clear();
+  sendLine(s);
+  for (;;) {
+    s.outputLine = "More: (";
+    colourBrightWhite(s);
+    s.outputLine = "Enter";
+    colourLightGreen(s);
+    s.outputLine = ") or (";
+    colourBrightWhite(s);
+    s.outputLine = "C";
+    colourLightGreen(s);
+    s.outputLine = ")ontinue, or (";
+    colourBrightWhite(s);
+    s.outputLine = "N";
+    colourLightGreen(s);
+    s.outputLine = ")onstop? ";
+    colourBrightWhite(s);
+    readLine(s);
+    s.inputLine =
+        s.inputLine.empty() ? "" : common::upperCase(s.inputLine.substr(s.inputLine.size() - 1));
+    if (s.inputLine == "C" || s.inputLine == "N" || s.inputLine.empty()) break;
+  }
+  if (s.inputLine == "N") s.nonStop = 1;
+  s.linesOnPage = 0;
+}
+
+void pressEnter(DoorSession& s) {
+  s.linesOnPage = 0;
+  s.outputLine = "Press [";
+  colourBrightWhite(s);
+  s.outputLine = "ENTER";
+  colourLightGreen(s);
+  s.outputLine = "] to continue...";
+  colourBrightWhite(s);
+  readLine(s);
+}
+
+void ringBell(DoorSession& s) {
+  s.pendingSequence = std::string(1, kBell);
+  s.outputLine.clear();
+  sendLine(s);
+}
+
+void clearScreen(DoorSession& s) {
+  s.outputLine = std::string(1, kFormFeed);
+  sendLine(s);
+  statusBar(s);
+}
+
+}  // namespace door

@@ -1,0 +1,203 @@
+// Start-up and the exits: the command line, the configuration and drop file, the caller's
+// line with its register ports and the COM2 table entry, the time budget; and releasing the
+// line with DTR kept at every way out.
+#include "door/session.h"
+
+#include "common/text.h"
+#include "door/colour.h"
+#include "door/drop_file.h"
+#include "door/error_trap.h"
+#include "door/hot_keys.h"
+#include "door/opening.h"
+#include "door/output.h"
+#include "door/time_limit.h"
+
+namespace door {
+
+namespace {
+
+constexpr std::uint16_t kCom1Control = 1020, kCom1Status = 1022;
+constexpr std::uint16_t kCom2Control = 764, kCom2Status = 766;
+constexpr std::uint8_t kDtr = 1;
+
+// A caller's line: port registers, speed, colour mode, line settings, and the open.
+void openCallerLine(DoorSession& s) {
+  s.portName = s.dropLines[1];
+  if (s.portName == "COM1:") {
+    s.modemControlPort = kCom1Control;
+    s.modemStatusPort = kCom1Status;
+  } else if (s.portName == "COM2:") {
+    s.modemControlPort = kCom2Control;
+    s.modemStatusPort = kCom2Status;
+    s.savedPortTableLow = s.portTable.low;
+    s.savedPortTableHigh = s.portTable.high;
+    if (s.portTable.low != 0xF8) s.portTable.low = 0xF8;
+    if (s.portTable.high != 0x02) s.portTable.high = 0x02;
+  } else {
+    // Any other name that opens (a device path, "com1:") answers its registers through the
+    // first port's numbers, so carrier and clear-to-send are watched on it all the same.
+    s.modemControlPort = kCom1Control;
+    s.modemStatusPort = kCom1Status;
+  }
+
+  const double connect = common::leadingNumber(s.dropLines[2]);
+  s.portSpeedText.clear();
+  for (double speed : {2400.0, 300.0, 1200.0, 9600.0, 19200.0}) {
+    if (connect == speed) {
+      s.portSpeedText = common::numberText(speed);
+      break;
+    }
+  }
+  s.config.lockedSpeed = common::upperCase(s.config.lockedSpeed);
+  if (s.config.lockedSpeed == "NO") s.config.lockedSpeed = s.portSpeedText;
+
+  if (s.dropLines[20] == "GR") enableColour(s);
+  if (s.dropLines[20] == "NG") disableColour(s);
+
+  if (s.dropLines[3] == "7")
+    s.lineSettings = ",E,7,1,CS,DS,CD";
+  else if (s.dropLines[3] == "8")
+    s.lineSettings = ",N,8,1,CS,DS,CD";
+  else
+    s.lineSettings.clear();
+
+  s.speedText = s.portSpeedText;
+  // A device path needs its colon to keep the speed apart from the name.
+  std::string port = s.portName;
+  if (!port.empty() && port[0] == '/' && port.back() != ':') port += ':';
+  openSerialLine(s, port + s.config.lockedSpeed + s.lineSettings);
+}
+
+}  // namespace
+
+void startSession(DoorSession& s, const std::string& argument) {
+  platform::Screen& screen = s.console->screen;
+  s.gameTitle = "ScamperQuarryChaser!";
+  s.versionText = "Version 2.1";
+  screen.clearAll();
+
+  s.commandLine = argument;
+  if (s.commandLine.empty()) {
+    screen.newline();
+    screen.write("Invalid command line parameters.");
+    screen.newline();
+    s.localMode = 1;
+  }
+
+  s.random.seed(static_cast<std::uint32_t>(s.clock->secondsSinceMidnight() * 1000.0));
+  screen.setColour(13, 0);
+
+  if (s.commandLine == "LOCAL") {
+    s.localMode = 1;
+    s.config.bbsType = "2";
+    s.callerName = "SysOp";
+    s.speedText = "Local";
+    s.dropLines[19] = "999";
+    s.config.bbsName = "Your Computer";
+    enableColour(s);
+  } else {
+    atLocation(kLocationConfig, [&] { common::loadDoorConfig(s.commandLine, s.config); });
+    readDropFile(s);
+    if (s.config.bbsType == "1") translateCallInfo(s);
+    s.callerName = s.dropLines[10];
+    if (s.dropLines[1] == "COM0:") {
+      s.localMode = 1;
+      s.speedText = "Local";
+      s.portName = "COM0:";
+    } else {
+      openCallerLine(s);
+    }
+  }
+
+  armHotKeys(s);
+  s.localErase = {29, 32, 29};
+  s.remoteErase = {8, 32, 8};
+  s.sessionStart = secondsOfDay(s);
+  s.sessionEnd =
+      s.sessionStart + static_cast<long>(common::leadingNumber(s.dropLines[19])) * 60 - 60;
+}
+
+void doorStartup(DoorSession& s, const std::string& argument) {
+  startSession(s, argument);
+  showOpeningScreens(s);
+}
+
+int runDoor(DoorSession& s, const std::string& argument) {
+  try {
+    try {
+      doorStartup(s, argument);
+    } catch (const DoorFailure& failure) {
+      errorTrap(s, failure.errorNumber, failure.location);
+    } catch (const platform::PlatformError& error) {
+      errorTrap(s, errorNumberFor(error.kind), kLocationNone);
+    } catch (const std::exception&) {
+      errorTrap(s, 51, kLocationNone);  // internal error
+    }
+  } catch (const DoorEnd&) {
+    return 0;
+  } catch (...) {
+    // The trap failed in a way it could not handle itself: still hand the caller back.
+    releaseLine(s, ReleaseMode::KeepDtr);
+    return 1;
+  }
+  return 0;
+}
+
+void openSerialLine(DoorSession& s, const std::string& openText) {
+  atLocation(kLocationOpenLine, [&] { s.line.open(openText); });
+}
+
+std::uint8_t readRegister(DoorSession& s, std::uint16_t port) {
+  if (!s.line.isOpen() || port == 0) return 0;
+  if (port == s.modemStatusPort) return s.line.modemStatus();
+  if (port == s.modemControlPort) return s.line.modemControl();
+  return 0;
+}
+
+void writeRegister(DoorSession& s, std::uint16_t port, std::uint8_t value) {
+  if (s.line.isOpen() && port != 0 && port == s.modemControlPort) s.line.setModemControl(value);
+}
+
+void releaseLine(DoorSession& s, ReleaseMode /*mode*/) {
+  if (!s.line.isOpen()) return;
+  // Both ways of releasing end with DTR raised. The line is opened without hang-up on close, so
+  // raising DTR before closing leaves the modem holding the caller for the board; after the
+  // close there is nothing left to write the register through.
+  try {
+    writeRegister(s, s.modemControlPort, readRegister(s, s.modemControlPort) | kDtr);
+  } catch (const platform::PlatformError&) {
+  }
+  s.line.close();
+}
+
+void restorePortTable(DoorSession& s) {
+  if (s.portName != "COM2:") return;
+  if (s.savedPortTableLow != 0xF8) s.portTable.low = s.savedPortTableLow;
+  if (s.savedPortTableHigh != 0x02) s.portTable.high = s.savedPortTableHigh;
+}
+
+void endProgram(DoorSession& s, ReleaseMode mode) {
+  releaseLine(s, mode);
+  throw DoorEnd{};
+}
+
+void closeDoor(DoorSession& s) {
+  s.linesOnPage = 1;
+  sendLine(s);
+  s.outputLine = "\xAE ";
+  colourBrightWhite(s);
+  s.outputLine = "Closing Door and Returning to ";
+  colourLightBlue(s);
+  s.outputLine = "BBS";
+  colourLightRed(s);
+  s.outputLine = " ....";
+  colourLightBlue(s);
+  s.outputLine = " \xAF";
+  colourBrightWhite(s);
+  sendLine(s);
+  releaseLine(s, ReleaseMode::KeepDtr);
+  restorePortTable(s);
+  throw DoorEnd{};
+}
+
+}  // namespace door

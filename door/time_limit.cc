@@ -1,0 +1,78 @@
+// The caller's time. `sessionEnd` is the second of the day at which the time is used up,
+// `shownMinutes` the figure last drawn on the status line and `lastWarnedMinutes` the figure of
+// the last warning.
+#include "door/time_limit.h"
+
+#include <cmath>
+
+#include "common/text.h"
+#include "door/colour.h"
+#include "door/output.h"
+
+namespace door {
+
+namespace {
+
+long minutesLeft(DoorSession& s) {
+  return static_cast<long>(std::floor((s.sessionEnd - secondsOfDay(s)) / 60.0));
+}
+
+}  // namespace
+
+long secondsOfDay(DoorSession& s) {
+  return s.clock->secondsOfDay();
+}
+
+std::string minutesLeftText(DoorSession& s) {
+  return common::signedNumberText(static_cast<double>(minutesLeft(s)));
+}
+
+void updateStatusLine(DoorSession& s) {
+  const std::string text = minutesLeftText(s);
+  if (text == s.shownMinutes) return;
+  platform::Screen& screen = s.console->screen;
+  const int row = screen.cursorRow();
+  const int col = screen.cursorCol();
+  screen.setWindow(1, 24);
+  screen.moveCursor(24, 76, false);
+  screen.setColour(1, 15);
+  screen.write("     ");
+  screen.moveCursor(24, 76, false);
+  screen.setColour(1, 15);
+  screen.write(text);
+  screen.setWindow(1, 23);
+  screen.moveCursor(row, col, true);
+  s.shownMinutes = text;
+  screen.setColour(14, 0);
+}
+
+void checkTimeLimit(DoorSession& s) {
+  if (secondsOfDay(s) <= s.sessionEnd) return;
+  s.outputLine.clear();
+  colourLightRed(s);
+  const std::string message = "TIME LIMIT EXCEEDED!";
+  writeLocal(s, message);
+  s.console->screen.newline();
+  if (s.localMode != 1) writeRemote(s, message + kCarriageReturn);
+  releaseLine(s, ReleaseMode::RestoreRegister);
+  restorePortTable(s);
+  throw DoorEnd{};
+}
+
+void warnTimeLeft(DoorSession& s) {
+  if (secondsOfDay(s) <= s.sessionEnd - 180) return;
+  const long m = minutesLeft(s);
+  if (m == s.lastWarnedMinutes) return;
+  const std::string text =
+      "** You have" + common::signedNumberText(static_cast<double>(m)) + " minutes remaining! **";
+  writeLocal(s, text);
+  s.console->screen.newline();
+  s.lastWarnedMinutes = m;
+  waitForClearToSend(s);
+  if (s.localMode != 1) writeRemote(s, text + kLineFeed);
+  waitForClearToSend(s);
+  if (s.localMode != 1) writeRemote(s, std::string(1, kBell));
+  sendLine(s);
+}
+
+}  // namespace door
