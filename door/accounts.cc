@@ -1,0 +1,68 @@
+// The caller's balance for this month, taken from the score table or opened at zero, and the
+// month roll-over that keeps only last month's leader.
+#include "door/accounts.h"
+
+#include <string>
+
+#include "door/colour.h"
+#include "door/menu.h"
+#include "door/output.h"
+#include "door/score_file.h"
+
+namespace door {
+
+namespace {
+
+void showZeroBalanceNotice(DoorSession& s) {
+  positionCursor(s, 9, 11, PrefixKind::Escape);
+  s.outputLine = "Since your account balance was zero, one of two things has";
+  colourLightBlue(s);
+  sendLine(s);
+  s.outputLine = std::string(10, ' ') + "happened.  A new month has started, or this is your first";
+  sendLine(s);
+  s.outputLine =
+      std::string(10, ' ') + "time playing.  Either way, good luck playing ScamperQuarryChaser!!";
+  sendLine(s);
+  positionCursor(s, 22, 1, PrefixKind::Escape);
+  pressEnter(s);
+}
+
+}  // namespace
+
+void settleAccount(DoorSession& s) {
+  if (!s.scores.playerFound) openNewRecord(s);
+  s.accountBalance = s.scores.records[s.scores.playerIndex].score;
+  mainMenu(s);
+}
+
+void openNewRecord(DoorSession& s) {
+  ScoreTable& t = s.scores;
+  const std::string today = s.clock->dateText();
+  // An empty table has an empty date in slot 1, so it always counts as a new month.
+  if (monthOf(t.records[1].lastPlayed) != monthOf(today)) startNewMonth(s);
+  s.accountBalance = 0;
+  if (t.recordCount < ScoreTable::kSlots) {
+    t.playerIndex = ++t.recordCount;
+    t.records[t.playerIndex] = ScoreRecord{storedName(s.callerName), 0, today};
+  } else {
+    // No free slot: whether the caller displaces the lowest entry is settled when the game
+    // is saved, by the result then.
+    t.playerIndex = 0;
+  }
+  showZeroBalanceNotice(s);
+  mainMenu(s);
+}
+
+void startNewMonth(DoorSession& s) {
+  rollTableOver(s.scores);
+}
+
+void rollTableOver(ScoreTable& table) {
+  table.highScorerName = table.records[1].playerName;
+  table.highScore = table.records[1].score;
+  for (int i = 1; i <= table.recordCount; ++i) table.records[i] = ScoreRecord{};
+  table.recordCount = 0;
+  table.playerIndex = 0;
+}
+
+}  // namespace door
