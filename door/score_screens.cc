@@ -1,0 +1,137 @@
+// The score table shown three ways: the score list on both screens, the colour bulletin with
+// its fixed ANSI sequences and the plain bulletin, both rewritten for the board after a game;
+// and the visit's last screen before the door closes.
+#include "door/score_screens.h"
+
+#include <string>
+
+#include "common/door_config.h"
+#include "common/text.h"
+#include "door/colour.h"
+#include "door/error_trap.h"
+#include "door/output.h"
+#include "platform/files.h"
+
+namespace door {
+
+namespace {
+
+const char kCrLf[] = "\r\n";
+const std::string kRule(70, '\xCD');
+const char kScreenHeading[] = "Player Name              Score               Last Played";
+// One blank fewer between the first two words, yet "Score" still starts in column 35.
+const char kPlainHeading[] = "Player Name             Score               Last Played";
+const char kLastMonth[] = "Last Month's ScamperQuarryChaser! High Scorer";
+const char kTopScorers[] = "ScamperQuarryChaser! Top Scorers";
+
+std::string amountText(double value) {
+  return "$" + common::groupThousands(common::numberText(value));
+}
+
+std::string highScorerText(const ScoreTable& t) {
+  return t.highScorerName + " with " + amountText(t.highScore);
+}
+
+std::string sequence(const char* text) {
+  return std::string(1, kEscape) + text;
+}
+
+// A piece of text in a colour, then the line ended.
+void colouredLine(DoorSession& s, const std::string& text, void (*setter)(DoorSession&)) {
+  s.outputLine = text;
+  setter(s);
+  sendLine(s);
+}
+
+std::string colourBulletin(const ScoreTable& t) {
+  std::string b;
+  b += std::string(kCrLf) + kCrLf;
+  b += sequence("[37;40m") + kCrLf + common::centreText(kTopScorers) + sequence("[32;40m") + kCrLf;
+  b += common::centreText(kLastMonth) + kCrLf;
+  b += sequence("[34;40m") + common::centreText(highScorerText(t)) + kCrLf;
+  b += sequence("[31;40m") + std::string(5, ' ') + kRule + kCrLf;
+  b += sequence("[34;40m") + std::string(9, ' ') + kScreenHeading + kCrLf;
+  b += sequence("[31;40m") + std::string(5, ' ') + kRule + kCrLf;
+  for (int i = 1; i <= t.recordCount; ++i)
+    b += sequence("[37;40m") + entryRow(t.records[i]) + kCrLf;
+  b += kCrLf;
+  return b;
+}
+
+std::string plainBulletin(const ScoreTable& t) {
+  std::string b;
+  b += std::string(1, kFormFeed) + kCrLf + common::centreText(kTopScorers) + kCrLf;
+  b += std::string(kCrLf) + kCrLf;
+  b += common::centreText(std::string(kLastMonth) + " " + highScorerText(t)) + kCrLf;
+  b += std::string(5, ' ') + kRule + kCrLf;
+  b += std::string(10, ' ') + kPlainHeading + kCrLf;
+  b += std::string(5, ' ') + kRule + kCrLf + kCrLf;
+  for (int i = 1; i <= t.recordCount; ++i) b += entryRow(t.records[i]) + kCrLf;
+  b += kCrLf;
+  return b;
+}
+
+std::string configLine(const DoorSession& s, int number) {
+  return number < static_cast<int>(s.configLines.size()) ? s.configLines[number] : "";
+}
+
+}  // namespace
+
+std::string entryRow(const ScoreRecord& record) {
+  return std::string(9, ' ') + common::padRight(record.playerName, 20) + std::string(5, ' ') +
+         common::padRight(amountText(record.score), 20) + common::padRight(record.lastPlayed, 8);
+}
+
+void showScores(DoorSession& s, ScoresForm form) {
+  const ScoreTable& t = s.scores;
+  clearScreen(s);
+  positionCursor(s, 1, 1, PrefixKind::Ansi);
+  colouredLine(s, common::centreText("ScamperQuarryChaser! Scores"), colourBrightWhite);
+  colouredLine(s, common::centreText(kLastMonth), colourLightGreen);
+  colouredLine(s, common::centreText(highScorerText(t)), colourLightBlue);
+  positionCursor(s, 4, 5, PrefixKind::Escape);
+  colouredLine(s, kRule, colourRed);
+  positionCursor(s, 5, 10, PrefixKind::Escape);
+  colouredLine(s, kScreenHeading, colourLightBlue);
+  positionCursor(s, 6, 5, PrefixKind::Escape);
+  colouredLine(s, kRule, colourRed);
+  for (int i = 1; i <= t.recordCount; ++i)
+    colouredLine(s, entryRow(t.records[i]), colourBrightWhite);
+  positionCursor(s, 20, 1, PrefixKind::Escape);
+  pressEnter(s);
+  if (form == ScoresForm::EndOfVisit) finishVisit(s);
+}
+
+void finishVisit(DoorSession& s) {
+  clearScreen(s);
+  if (s.localMode != 1 && !configLine(s, common::kColourBulletinLine).empty()) writeBulletins(s);
+  positionCursor(s, 12, 15, PrefixKind::Escape);
+  s.outputLine = "Returning to ";
+  colourBrightWhite(s);
+  s.outputLine = "\xAE";
+  colourLightBlue(s);
+  s.outputLine = s.config.bbsName;
+  colourLightGreen(s);
+  s.outputLine = "\xAF";
+  colourLightBlue(s);
+  s.outputLine = " ...";
+  colourBrightWhite(s);
+  sendLine(s);
+  positionCursor(s, 14, 15, PrefixKind::Escape);
+  pressEnter(s);
+  closeDoor(s);
+}
+
+void writeBulletins(DoorSession& s) {
+  // Each is replaced whole, so the board never shows half a bulletin.
+  atLocation(kLocationColourBulletin, [&] {
+    platform::replaceFile(platform::resolveDosPath(configLine(s, common::kColourBulletinLine)),
+                          colourBulletin(s.scores));
+  });
+  atLocation(kLocationPlainBulletin, [&] {
+    platform::replaceFile(platform::resolveDosPath(configLine(s, common::kPlainBulletinLine)),
+                          plainBulletin(s.scores));
+  });
+}
+
+}  // namespace door
