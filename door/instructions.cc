@@ -1,0 +1,43 @@
+// The instructions viewer: SKAMP.TXT, one output line per file line, with a pause of its own
+// every 18 lines on top of the output line's paging.
+#include "door/instructions.h"
+
+#include <string>
+#include <vector>
+
+#include "door/colour.h"
+#include "door/error_trap.h"
+#include "door/output.h"
+#include "platform/files.h"
+
+namespace door {
+
+namespace {
+const char kInstructionsFile[] = "SKAMP.TXT";
+// Each file line counts twice (here and in sendLine), so this pauses after 18 lines.
+constexpr int kViewerPauseAbove = 34;
+}  // namespace
+
+void showInstructions(DoorSession& s) {
+  clearScreen(s);
+  s.linesOnPage = 0;
+  const std::vector<std::string> lines = atLocation(kLocationInstructions, [] {
+    return platform::readLines(platform::resolveDosPath(kInstructionsFile));
+  });
+  for (const std::string& line : lines) {
+    ++s.linesOnPage;
+    s.outputLine = line;
+    colourBrightWhite(s);
+    sendLine(s);
+    if (s.linesOnPage > kViewerPauseAbove) {
+      // The viewer's own pause asks even after an earlier N.
+      s.nonStop = 0;
+      morePrompt(s);
+      s.linesOnPage = 0;
+    }
+  }
+  positionCursor(s, 22, 1, PrefixKind::Escape);
+  pressEnter(s);
+}
+
+}  // namespace door
