@@ -1,0 +1,100 @@
+// The opening screens: the maker's logo (a drinking glass in block characters, rows 5 to 16,
+// symmetric about column 40) with the credit line, and the title screen with the kind of board
+// the door was set up for; then the score file, the second reading of the configuration and
+// the caller's account.
+#include "door/opening.h"
+
+#include <string>
+
+#include "common/door_config.h"
+#include "common/text.h"
+#include "door/accounts.h"
+#include "door/colour.h"
+#include "door/error_trap.h"
+#include "door/hot_keys.h"
+#include "door/output.h"
+#include "door/score_file.h"
+
+namespace door {
+
+namespace {
+
+struct GlassRow {
+  int row, col;
+  const char* text;
+};
+
+// 219 full block, 220 lower half block, 223 upper half block.
+const GlassRow kGlass[] = {
+    {5, 33, "\xDB             \xDB"},
+    {6, 33, "\xDB             \xDB"},
+    {7, 34, "\xDB           \xDB"},
+    {8, 35, "\xDB         \xDB"},
+    {9, 36, "\xDB       \xDB"},
+    {10, 37, "\xDB\xDC\xDC \xDC\xDC\xDB"},
+    {11, 39, "\xDB \xDB"},
+    {12, 39, "\xDB \xDB"},
+    {13, 39, "\xDB \xDB"},
+    {14, 37, "\xDC\xDF   \xDF\xDC"},
+    {15, 35, "\xDC\xDF       \xDF\xDC"},
+    {16, 34, "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"},
+};
+
+void colouredLine(DoorSession& s, const std::string& text, void (*setter)(DoorSession&)) {
+  s.outputLine = text;
+  setter(s);
+  sendLine(s);
+}
+
+}  // namespace
+
+void showOpeningScreens(DoorSession& s) {
+  clearScreen(s);
+  showLogo(s);
+  showTitleScreen(s);
+  clearScreen(s);
+  loadScores(s);
+  if (s.commandLine != "LOCAL") {
+    s.configLines =
+        atLocation(kLocationConfigLines, [&] { return common::readConfigLines(s.commandLine); });
+  }
+  settleAccount(s);
+}
+
+void showLogo(DoorSession& s) {
+  // The form feed goes out in bright white, so the cleared screen starts in that colour.
+  s.outputLine = std::string(1, kFormFeed);
+  colourBrightWhite(s);
+  sendLine(s);
+  statusBar(s);
+  for (const GlassRow& g : kGlass) {
+    positionCursor(s, g.row, g.col, PrefixKind::Ansi);
+    colouredLine(s, g.text, colourLightBlue);
+  }
+  s.outputLine = " ";
+  sendLine(s);
+  colouredLine(
+      s,
+      common::centreText("Vellmar Systems International and " + s.config.bbsName + " Presents..."),
+      colourWhite);
+  positionCursor(s, 22, 5, PrefixKind::Ansi);
+  pressEnter(s);
+}
+
+void showTitleScreen(DoorSession& s) {
+  clearScreen(s);
+  positionCursor(s, 8, 1, PrefixKind::Escape);
+  colouredLine(s, common::centreText(common::upperCase(s.gameTitle)), colourLightGreen);
+  sendLine(s);
+  colouredLine(s, common::centreText(s.versionText), colourLightBlue);
+  sendLine(s);
+  if (s.config.bbsType == "1")
+    colouredLine(s, common::centreText("A door game for Wildcat Version 1.xx/2.xx"), colourRed);
+  else if (s.config.bbsType == "2")
+    colouredLine(s, common::centreText("A door game for Wildcat Version 3.0 & Other BBS'"),
+                 colourRed);
+  positionCursor(s, 22, 1, PrefixKind::Escape);
+  pressEnter(s);
+}
+
+}  // namespace door
