@@ -1,0 +1,228 @@
+// The sysop's side of a visit: the hot keys (F7 chat, F10 send the caller back, F8 arriving as
+// ESC to end a chat), the two-row status bar at the bottom of the local screen, and the chat
+// itself with its current word (the text since the last blank, kept for the word wrap).
+#include "door/hot_keys.h"
+
+#include <cmath>
+#include <string>
+
+#include "door/colour.h"
+#include "door/error_trap.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/time_limit.h"
+#include "platform/keyboard.h"
+#include "platform/wait.h"
+
+namespace door {
+
+namespace {
+
+constexpr char kBackspace = 8;
+constexpr int kWrapColumn = 72;
+constexpr std::size_t kLongWord = 12;
+// Nothing in a chat has a deadline; the wait still wakes now and then, which costs nothing and
+// lets a test's clock run on over an idle chat.
+constexpr double kChatWakeSeconds = 60;
+
+const std::string kBlankRow(79, ' ');
+
+// Nothing from either side yet: sleep until the sysop or the caller sends something.
+void waitForChatInput(DoorSession& s) {
+  s.console->present();
+  const int lineFd = s.line.isOpen() ? s.line.fd() : -1;
+  platform::waitForInput({s.console->keyboard.waitFd(), lineFd}, kChatWakeSeconds, *s.clock);
+}
+
+int callerByte(DoorSession& s) {
+  return atLocation(kLocationLineIo, [&] {
+    if (!s.line.isOpen() || !s.line.byteWaiting()) return -1;
+    return s.line.readByte();
+  });
+}
+
+void eraseLastCharacter(DoorSession& s, std::string& word) {
+  writeLocal(s, s.localErase);
+  waitForClearToSend(s);
+  writeRemote(s, s.remoteErase);
+  if (!word.empty()) word.pop_back();
+}
+
+// Shows a character (or a two-character key) on both screens in the colour already selected.
+void echoChat(DoorSession& s, const std::string& text, std::string& word) {
+  writeLocal(s, text);
+  waitForClearToSend(s);
+  writeRemote(s, text);
+  waitForClearToSend(s);
+  if (text[0] == kCarriageReturn) {
+    writeRemote(s, std::string(1, kLineFeed));
+    word.clear();
+  }
+}
+
+// Past column 72 a short word moves to the next line on both screens; a long one stays and the
+// line simply breaks.
+void wrapWord(DoorSession& s, std::string& word) {
+  platform::Screen& screen = s.console->screen;
+  if (screen.cursorCol() <= kWrapColumn) return;
+  if (word.size() < kLongWord) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      writeLocal(s, s.localErase);
+      writeRemote(s, s.remoteErase);
+    }
+    screen.newline();
+    writeLocal(s, word);
+    writeRemote(s, std::string{kCarriageReturn, kLineFeed} + word);
+  } else {
+    screen.newline();
+    writeRemote(s, std::string{kCarriageReturn, kLineFeed});
+  }
+  word.clear();
+}
+
+void addToWord(std::string& word, const std::string& text) {
+  word += text;
+  if (text == " ") word.clear();
+}
+
+}  // namespace
+
+void armHotKeys(DoorSession& s) {
+  platform::Keyboard& keyboard = s.console->keyboard;
+  keyboard.trap(platform::keys::F7, true);
+  if (s.localMode == 1) keyboard.trap(platform::keys::F7, false);
+  keyboard.trap(platform::keys::F10, true);
+  keyboard.setTrapHandler(platform::keys::F10, [&s] { returnToBbs(s); });
+  keyboard.setTrapHandler(platform::keys::F7, [&s] { sysopChat(s); });
+  keyboard.assign(platform::keys::F8, std::string(1, kEscape));
+}
+
+void statusBar(DoorSession& s) {
+  platform::Screen& screen = s.console->screen;
+  screen.setWindow(1, 25);
+  screen.clearAll();
+  // Rows 24 and 25 lie below the text window while they are drawn, so a write into column 80
+  // cannot scroll the bar up.
+  screen.setWindow(1, 23);
+
+  screen.moveCursor(24, 1, false);
+  screen.setColour(1, 15);
+  s.outputLine = kBlankRow;
+  screen.write(s.outputLine);
+  s.shownMinutes = minutesLeftText(s);
+
+  const std::string title = s.gameTitle + " " + s.versionText;
+  int titleColumn = static_cast<int>(std::floor((79.0 - title.size()) / 2));
+  screen.moveCursor(24, 2);
+  screen.write(s.callerName);
+  if (screen.cursorCol() > titleColumn) titleColumn = screen.cursorCol() + 1;
+  screen.tabTo(titleColumn);
+  screen.write(title);
+  screen.tabTo(60);
+  screen.write("(" + s.speedText + ")");
+  screen.tabTo(76);
+  screen.write(s.shownMinutes + " ");
+  // Text that filled column 80 has already moved to the next line.
+  if (screen.cursorCol() != 1) screen.newline();
+
+  screen.moveCursor(25, 1);
+  screen.setColour(1, 15);
+  screen.write(s.outputLine);
+  screen.moveCursor(25, 2);
+  screen.write("[F7]=Chat On");
+  screen.moveCursor(25, 61);
+  screen.write("[F10]=Return to BBS ");
+  screen.moveCursor(24, 80);
+  screen.write(" ");
+
+  screen.setWindow(1, 23);
+  colourYellow(s);  // outputLine still holds the 79 blanks
+  s.outputLine.clear();
+  sendLine(s);
+  screen.moveCursor(1, 1, true);
+}
+
+void sysopChat(DoorSession& s) {
+  platform::Screen& screen = s.console->screen;
+  const long timeLeft = s.sessionEnd - secondsOfDay(s);
+  const std::string keptOutput = s.outputLine;
+  std::string word;
+  s.noNewline = 0;
+  s.outputLine.clear();
+
+  sendLine(s);
+  sendLine(s);
+  s.outputLine = "Sysop CHAT active...";
+  colourLightGreen(s);
+  sendLine(s);
+  screen.setColour(15, 0);
+  screen.write("Sysop, press F8 to exit.");
+  screen.newline();
+  sendLine(s);
+  screen.setColour(14, 0);
+  screen.moveCursor(screen.cursorRow(), 1);
+  checkCarrier(s);
+
+  for (;;) {
+    serviceHotKeys(s);
+    if (const int byte = callerByte(s); byte >= 0) {
+      const std::string c(1, static_cast<char>(byte));
+      if (c[0] == kBackspace) {
+        eraseLastCharacter(s, word);
+        continue;
+      }
+      addToWord(word, c);
+      colourLightRed(s);
+      echoChat(s, c, word);
+      wrapWord(s, word);
+      continue;
+    }
+    checkCarrier(s);
+    const std::string k = s.console->keyboard.readKey();
+    if (k.empty()) {
+      waitForChatInput(s);
+      continue;
+    }
+    if (k[0] == kEscape) break;
+    if (k[0] == kBackspace) {
+      eraseLastCharacter(s, word);
+      continue;
+    }
+    addToWord(word, k);
+    colourLightBlue(s);
+    echoChat(s, k, word);
+    wrapWord(s, word);
+  }
+
+  word.clear();
+  s.sessionEnd = secondsOfDay(s) + timeLeft;
+  s.inputDeadline = secondsOfDay(s) + 240;
+  s.outputLine.clear();
+  sendLine(s);
+  s.inputLine.clear();
+  s.outputLine = "Sysop CHAT Deactivated.  Press <ENTER> to continue...";
+  colourLightGreen(s);
+  sendLine(s);
+  sendLine(s);
+  s.outputLine = keptOutput;
+  sendLine(s);
+}
+
+void returnToBbs(DoorSession& s) {
+  sendLine(s);
+  sendLine(s);
+  s.outputLine = "Sysop has requested that you return to ";
+  colourLightRed(s);
+  s.outputLine = s.config.bbsName;
+  colourYellow(s);
+  sendLine(s);
+  sendLine(s);
+  s.linesOnPage = 1;
+  sendLine(s);
+  s.outputLine = "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF";
+  colourBrightWhite(s);
+  sendLine(s);
+  endProgram(s, ReleaseMode::KeepDtr);
+}
+
+}  // namespace door
