@@ -1,0 +1,93 @@
+// The main menu: a double-line box of four entries and the selection prompt, redrawn on every
+// pass, and the quit confirmation. The menu keeps nothing between passes but the answer.
+#include "door/menu.h"
+
+#include <string>
+
+#include "common/text.h"
+#include "door/colour.h"
+#include "door/game.h"
+#include "door/input.h"
+#include "door/instructions.h"
+#include "door/output.h"
+#include "door/score_screens.h"
+
+namespace door {
+
+namespace {
+
+const std::string kMargin(25, ' ');
+const std::string kBoxRule(31, '\xCD');
+
+const char* const kEntries[] = {
+    " 1.  Play ScamperQuarryChaser! ",
+    " 2.  View Scores               ",
+    " 3.  Read Instructions         ",
+    " 4.  Return to BBS             ",
+};
+
+void drawMenu(DoorSession& s) {
+  clearScreen(s);
+  positionCursor(s, 8, 26, PrefixKind::Escape);
+  s.outputLine = "\xC9" + kBoxRule + "\xBB";
+  colourLightBlue(s);
+  sendLine(s);
+  for (const char* entry : kEntries) {
+    s.outputLine = kMargin + "\xBA";
+    colourLightBlue(s);
+    s.outputLine = entry;
+    colourBrightWhite(s);
+    s.outputLine = "\xBA";
+    colourLightBlue(s);
+    sendLine(s);
+  }
+  // Sent plain: the light blue of the entries' right edge is still in force.
+  s.outputLine = kMargin + "\xC8" + kBoxRule + "\xBC";
+  sendLine(s);
+  sendLine(s);
+  sendLine(s);
+  s.outputLine = std::string(26, ' ') + "Enter your selection ==> ";
+  colourBrightWhite(s);
+  colourLightGreen(s);  // the colour of the answer's echo
+}
+
+// Returns when the caller changes their mind; "Y" ends the program.
+void confirmQuit(DoorSession& s) {
+  for (;;) {
+    clearScreen(s);
+    positionCursor(s, 12, 20, PrefixKind::Escape);
+    s.outputLine = "Do you really want to quit ";
+    colourLightBlue(s);
+    s.outputLine = "<Y/N>? ";
+    colourBrightWhite(s);
+    colourLightGreen(s);
+    readLine(s);
+    const std::string answer = common::upperCase(s.inputLine);
+    if (answer == "Y") closeDoor(s);
+    if (answer == "N") return;
+    ringBell(s);
+  }
+}
+
+}  // namespace
+
+void mainMenu(DoorSession& s) {
+  for (;;) {
+    drawMenu(s);
+    readLine(s);
+    // Compared exactly as typed: "1 " or "01" is not a choice.
+    if (s.inputLine == "1") {
+      startGame(s);
+    } else if (s.inputLine == "2") {
+      showScores(s, ScoresForm::Menu);
+    } else if (s.inputLine == "3") {
+      showInstructions(s);
+    } else if (s.inputLine == "4") {
+      confirmQuit(s);
+    } else {
+      ringBell(s);
+    }
+  }
+}
+
+}  // namespace door
