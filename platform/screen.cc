@@ -25,7 +25,11 @@ void Screen::write(std::string_view bytes) {
         newline();
         break;
       case 29:
-        if (col_ > 1) --col_;
+        // With a wrap pending the cursor already stands on the last cell written.
+        if (pendingWrap_)
+          pendingWrap_ = false;
+        else if (col_ > 1)
+          --col_;
         dirty_ = true;
         break;
       default:
@@ -35,16 +39,20 @@ void Screen::write(std::string_view bytes) {
 }
 
 void Screen::putByte(std::uint8_t b) {
+  if (pendingWrap_) newline();
   cells_[row_ - 1][col_ - 1] =
       Cell{b, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
   dirty_ = true;
+  // A byte in the last column leaves the wrap pending until the next byte, as the PC console
+  // does: filling a row to its end neither scrolls nor adds an empty line before a line end.
   if (col_ < kCols)
     ++col_;
   else
-    newline();
+    pendingWrap_ = true;
 }
 
 void Screen::newline() {
+  pendingWrap_ = false;
   col_ = 1;
   dirty_ = true;
   if (row_ == bottom_)
@@ -55,7 +63,7 @@ void Screen::newline() {
 
 void Screen::tabTo(int col) {
   col = std::clamp(col, 1, kCols);
-  if (col < col_) newline();
+  if (col < col_ || pendingWrap_) newline();
   while (col_ < col) putByte(' ');
 }
 
@@ -65,6 +73,7 @@ void Screen::setColour(int fg, int bg) {
 }
 
 void Screen::moveCursor(int row, int col) {
+  pendingWrap_ = false;
   row_ = std::clamp(row, 1, kRows);
   col_ = std::clamp(col, 1, kCols);
   dirty_ = true;

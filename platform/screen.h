@@ -28,7 +28,8 @@ class Screen {
   // Writes bytes at the cursor in the current colour. 7 rings the bell, 12 clears the text
   // window and homes the cursor to its top left, 13 and 10 end the line (column 1 of the next
   // row, scrolling the window at its bottom), 29 moves the cursor one column left. A byte
-  // written in column 80 wraps the cursor to the next line.
+  // written in column 80 leaves the cursor there with a wrap pending: the next byte goes to
+  // column 1 of the next row, and a line end goes there too (only once).
   void write(std::string_view bytes);
   void newline();
   // BASIC-style tab: blanks up to the column; a column left of the cursor continues on the
@@ -71,6 +72,7 @@ class Screen {
 
   std::array<std::array<Cell, kCols>, kRows> cells_;
   int row_ = 1, col_ = 1;
+  bool pendingWrap_ = false;
   bool cursorVisible_ = true;
   int fg_ = 7, bg_ = 0;
   int top_ = 1, bottom_ = kRows;

@@ -75,14 +75,39 @@ TEST_F(WindowedScreen, FormFeedClearsTheWindowInTheCurrentColourAndHomes) {
   EXPECT_EQ(screen.rowText(25), padded("row25"));
 }
 
-TEST_F(WindowedScreen, WrapOnTheWindowsLastRowScrolls) {
+TEST_F(WindowedScreen, WrapOnTheWindowsLastRowScrollsOnlyWithTheNextByte) {
   screen.moveCursor(23, 79);
   screen.write("ab");
   EXPECT_EQ(screen.cursorRow(), 23);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.rowText(22), padded("row22"));
+  EXPECT_EQ(screen.rowText(23), padded("row23").replace(78, 2, "ab"));
+  screen.write("c");
+  EXPECT_EQ(screen.cursorRow(), 23);
+  EXPECT_EQ(screen.cursorCol(), 2);
   EXPECT_EQ(screen.rowText(22), padded("row23").replace(78, 2, "ab"));
-  EXPECT_EQ(screen.rowText(23), padded(""));
+  EXPECT_EQ(screen.rowText(23), padded("c"));
   EXPECT_EQ(screen.rowText(24), padded("row24"));
+}
+
+TEST_F(WindowedScreen, FilledLastRowThenLineEndScrollsOnce) {
+  screen.setWindow(1, 25);
+  screen.moveCursor(24, 76);
+  screen.write(" 998 ");
+  screen.newline();
+  EXPECT_EQ(screen.cursorRow(), 25);
+  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(screen.rowText(24), padded("row24").replace(75, 5, " 998 "));
+}
+
+TEST(Screen, EraseAfterTheLastColumnErasesIt) {
+  Screen screen;
+  screen.moveCursor(2, 79);
+  screen.write("xy");
+  screen.write(std::string("\x1d \x1d"));
+  EXPECT_EQ(screen.cell(2, 80).ch, ' ');
+  EXPECT_EQ(screen.cell(2, 79).ch, 'x');
+  EXPECT_EQ(screen.cursorRow(), 2);
+  EXPECT_EQ(screen.cursorCol(), 80);
 }
 
 TEST(Screen, WrapAtColumn80ContinuesOnNextRow) {
@@ -96,12 +121,15 @@ TEST(Screen, WrapAtColumn80ContinuesOnNextRow) {
   EXPECT_EQ(screen.cursorCol(), 2);
 }
 
-TEST(Screen, ExactlyEightyBytesLeaveTheCursorOnTheNextRow) {
+TEST(Screen, ExactlyEightyBytesThenALineEndMoveOneRowDown) {
   Screen screen;
   screen.write(std::string(80, '-'));
+  screen.write("\r");
   EXPECT_EQ(screen.cursorRow(), 2);
   EXPECT_EQ(screen.cursorCol(), 1);
   EXPECT_EQ(screen.rowText(1), std::string(80, '-'));
+  screen.write("x");
+  EXPECT_EQ(screen.cell(2, 1).ch, 'x');
 }
 
 TEST(Screen, CursorLeftStopsAtColumnOne) {
@@ -200,16 +228,16 @@ TEST(Screen, TabLeftOnTheWindowsBottomRowScrolls) {
   EXPECT_EQ(screen.cell(22, 50).ch, 'x');
 }
 
-// The status bar is drawn with the window at rows 1-25, so writing its last column moves on
-// to row 25 without scrolling anything.
-TEST(Screen, WritingRow24Column80WithFullWindowDoesNotScroll) {
+// The status line is redrawn with the window at rows 1-24, so writing its last column must
+// not scroll anything.
+TEST(Screen, WritingTheWindowsLastCellDoesNotScroll) {
   Screen screen;
   screen.write("top");
-  screen.setWindow(1, 25);
-  screen.moveCursor(24, 80);
-  screen.write(" ");
-  EXPECT_EQ(screen.cursorRow(), 25);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  screen.setWindow(1, 24);
+  screen.moveCursor(24, 76);
+  screen.write("     ");
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorCol(), 80);
   EXPECT_EQ(screen.rowText(1), padded("top"));
 }
 
