@@ -317,6 +317,15 @@ TEST_F(SetupRun, LongAnswerWrapsAndIsKeptWhole) {
   EXPECT_EQ(ctx_->answers.bbsName, std::string(89, 'N'));
   EXPECT_EQ(textAt(6, 19, 62), std::string(62, 'N'));
   EXPECT_EQ(textAt(7, 1, 28), std::string(27, 'N') + " ");
+
+  // Backspace back over the wrap: the field's row ends at column 80.
+  TearDown();
+  SetUp();
+  EXPECT_FALSE(run(kAnyKey + "1\r" + std::string(63, 'N') + "\b\bZ\r"));
+  EXPECT_EQ(ctx_->answers.bbsName, std::string(61, 'N') + "Z");
+  EXPECT_EQ(textAt(6, 79, 2), "NZ");
+  EXPECT_EQ(textAt(7, 1, 80), std::string(80, ' '));
+  EXPECT_TRUE(shows(8, 5, "SYSOP'S FIRST NAME", 10));
 }
 
 TEST_F(SetupRun, BatchQuestions) {
