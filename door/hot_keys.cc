@@ -101,8 +101,8 @@ void statusBar(DoorSession& s) {
   platform::Screen& screen = s.console->screen;
   screen.setWindow(1, 25);
   screen.clearAll();
-  // Rows 24 and 25 lie below the text window while they are drawn, so a write into column 80
-  // cannot scroll the bar up.
+  // Rows 24 and 25 lie below the text window while they are drawn, so a name long enough to
+  // push the speed onto row 25 cannot scroll the bar up when that row is ended.
   screen.setWindow(1, 23);
 
   screen.moveCursor(24, 1, false);
@@ -122,8 +122,7 @@ void statusBar(DoorSession& s) {
   screen.write("(" + s.speedText + ")");
   screen.tabTo(76);
   screen.write(s.shownMinutes + " ");
-  // Text that filled column 80 has already moved to the next line.
-  if (screen.cursorCol() != 1) screen.newline();
+  screen.newline();
 
   screen.moveCursor(25, 1);
   screen.setColour(1, 15);
