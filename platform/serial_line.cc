@@ -203,42 +203,46 @@ void SerialLine::adopt(int fd) {
 
 // Raw mode; CLOCAL so neither open nor reads depend on carrier; HUPCL off so that closing
 // leaves DTR up for the BBS; no flow control, since the door waits for clear-to-send itself.
-void SerialLine::configure(const OpenText* settings) {
-  termios t{};
-  if (tcgetattr(fd_, &t) != 0) failErrno("tcgetattr");
+void makeLineSettings(termios& t, const OpenText* settings) {
   cfmakeraw(&t);
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cflag &= ~(HUPCL | CRTSCTS);
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  if (settings) {
-    if (settings->speed > 0) {
-      const SpeedName* s = findSpeed(settings->speed);
-      if (!s || cfsetispeed(&t, s->code) != 0 || cfsetospeed(&t, s->code) != 0)
-        fail(FailureKind::BadMode, "line speed refused");
-    }
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    t.c_cflag |= kSizes[settings->dataBits - 5];
-    switch (settings->parity) {
-      case 'E':
-        t.c_cflag |= PARENB;
-        break;
-      case 'O':
-        t.c_cflag |= PARENB | PARODD;
-        break;
-      case 'M':
-        t.c_cflag |= PARENB | PARODD | CMSPAR;
-        break;
-      case 'S':
-        t.c_cflag |= PARENB | CMSPAR;
-        break;
-      default:
-        break;
-    }
-    if (settings->stopBits == 2) t.c_cflag |= CSTOPB;
+  if (!settings) return;
+  if (settings->speed > 0) {
+    const SpeedName* s = findSpeed(settings->speed);
+    if (!s || cfsetispeed(&t, s->code) != 0 || cfsetospeed(&t, s->code) != 0)
+      fail(FailureKind::BadMode, "line speed refused");
   }
+  if (settings->dataBits < 5 || settings->dataBits > 8) fail(FailureKind::BadMode, "bad data bits");
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+  static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  t.c_cflag |= kSizes[settings->dataBits - 5];
+  switch (settings->parity) {
+    case 'E':
+      t.c_cflag |= PARENB;
+      break;
+    case 'O':
+      t.c_cflag |= PARENB | PARODD;
+      break;
+    case 'M':
+      t.c_cflag |= PARENB | PARODD | CMSPAR;
+      break;
+    case 'S':
+      t.c_cflag |= PARENB | CMSPAR;
+      break;
+    default:
+      break;
+  }
+  if (settings->stopBits == 2) t.c_cflag |= CSTOPB;
+}
+
+void SerialLine::configure(const OpenText* settings) {
+  termios t{};
+  if (tcgetattr(fd_, &t) != 0) failErrno("tcgetattr");
+  makeLineSettings(t, settings);
   if (tcsetattr(fd_, TCSANOW, &t) != 0)
     fail(FailureKind::BadMode, std::string("line settings refused: ") + std::strerror(errno));
 

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+struct termios;
+
 namespace platform {
 
 struct OpenText {
@@ -33,6 +35,11 @@ struct OpenText {
 // ("COM0:", "LPT1:"), BadMode for a speed that is not a termios speed (50..230400) or a
 // parity, data-bit or stop-bit field that is not one.
 OpenText parseOpenText(const std::string& text);
+
+// Makes a terminal's settings those of the door's line: raw, CLOCAL, HUPCL cleared, no flow
+// control, and, when given, the open text's speed, parity, data bits and stop bits. Apart so
+// it can be checked: a pseudo-terminal forces 8 data bits and no parity whatever it is told.
+void makeLineSettings(termios& t, const OpenText* settings);
 
 class SerialLine {
  public:

@@ -1,0 +1,275 @@
+// The caller's line over a real pseudo-terminal pair: the door holds the slave through
+// SerialLine, the test plays the caller on the master.
+#include "platform/serial_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace platform {
+namespace {
+
+class PtyLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slavePath_ = ptsname(master_);
+  }
+  void TearDown() override { closeMaster(); }
+
+  void closeMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+  // What the caller receives, waiting up to a second for each byte.
+  std::string callerReads(std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) break;
+      char buf[256];
+      const ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - got.size()));
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  void callerSends(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Bytes the door reads, waiting up to a second for the whole lot.
+  std::string doorReads(SerialLine& line, std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      if (!line.byteWaiting()) {
+        if (!line.carrier()) break;  // a hung-up line polls ready for ever
+        pollfd p{line.fd(), POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) break;
+        continue;
+      }
+      got += static_cast<char>(line.readByte());
+    }
+    return got;
+  }
+
+  termios masterSettings() {
+    termios t{};
+    EXPECT_EQ(tcgetattr(master_, &t), 0);
+    return t;
+  }
+
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+TEST_F(PtyLine, BytesPassBothWaysUnchanged) {
+  SerialLine line;
+  line.open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
+  ASSERT_TRUE(line.isOpen());
+  EXPECT_FALSE(line.byteWaiting());
+  EXPECT_EQ(line.readByte(), -1);
+
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  // Raw mode: no CR/LF translation, no signals on 3 or 26, no flow control on 17/19.
+  line.write(all);
+  EXPECT_EQ(callerReads(all.size()), all);
+
+  const std::string in = std::string("\0\xff\x1b\r\n\x03\x11\x13", 8);
+  callerSends(in);
+  EXPECT_EQ(doorReads(line, in.size()), in);
+  EXPECT_EQ(line.readByte(), -1);
+}
+
+struct SettingsCase {
+  const char* settings;
+  long bps;
+  speed_t speed;
+  tcflag_t size;
+  tcflag_t parity;  // PARENB, PARODD, CMSPAR as set
+  bool twoStop;
+};
+
+const SettingsCase kSettingsCases[] = {
+    {":2400,E,7,1,CS,DS,CD", 2400, B2400, CS7, PARENB, false},
+    {":19200,N,8,1,CS,DS,CD", 19200, B19200, CS8, 0, false},
+    {":300,O,8,2", 300, B300, CS8, PARENB | PARODD, true},
+    {":1200,M,6,1", 1200, B1200, CS6, PARENB | PARODD | CMSPAR, false},
+    {":9600,S,5,1", 9600, B9600, CS5, PARENB | CMSPAR, false},
+};
+
+TEST(LineSettings, ParityAndDataBitsAreSet) {
+  // A pseudo-terminal forces 8 data bits and no parity, so these are checked on the record.
+  for (const SettingsCase& c : kSettingsCases) {
+    termios t{};
+    t.c_cflag = CS8 | PARENB | PARODD | CMSPAR | CSTOPB | HUPCL | CRTSCTS;
+    t.c_lflag = ICANON | ECHO | ISIG;
+    t.c_iflag = IXON | ICRNL;
+    const OpenText o = parseOpenText(std::string("/dev/x") + c.settings);
+    makeLineSettings(t, &o);
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size) << c.settings;
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), c.parity) << c.settings;
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop) << c.settings;
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.settings;
+    EXPECT_EQ(t.c_cflag & (HUPCL | CRTSCTS), 0u) << c.settings;
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), CLOCAL | CREAD) << c.settings;
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << c.settings;
+    EXPECT_EQ(t.c_iflag & (IXON | ICRNL), 0u) << c.settings;
+  }
+}
+
+TEST_F(PtyLine, SpeedAndStopBitsReachTheDevice) {
+  for (const SettingsCase& c : kSettingsCases) {
+    SerialLine line;
+    line.open(slavePath_ + c.settings);
+    const termios t = masterSettings();
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.settings;
+    EXPECT_EQ(cfgetispeed(&t), c.speed) << c.settings;
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop) << c.settings;
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u) << "closing would drop DTR";
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u) << c.settings;
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << c.settings;
+    EXPECT_EQ(line.speed(), c.bps);
+  }
+}
+
+TEST_F(PtyLine, NoSpeedKeepsTheDeviceSpeed) {
+  termios t = masterSettings();
+  cfsetspeed(&t, B1200);
+  ASSERT_EQ(tcsetattr(master_, TCSANOW, &t), 0);
+  SerialLine line;
+  line.open(slavePath_ + ":,N,8,1,CS,DS,CD");
+  EXPECT_EQ(line.speed(), 0);
+  t = masterSettings();
+  EXPECT_EQ(cfgetospeed(&t), B1200);
+}
+
+TEST_F(PtyLine, CarrierAndClearToSendUntilTheCallerHangsUp) {
+  SerialLine line;
+  line.open(slavePath_ + ":");
+  EXPECT_TRUE(line.carrier());
+  EXPECT_EQ(line.modemStatus() & 0x90, 0x90);
+
+  closeMaster();
+
+  EXPECT_FALSE(line.carrier());
+  EXPECT_EQ(line.modemStatus() & 128, 0);
+  EXPECT_EQ(line.modemStatus() & 16, 16) << "a line that is gone must not stall the writer";
+  EXPECT_NO_THROW(line.write("into the void\r\n"));
+  EXPECT_EQ(line.readByte(), -1);
+  EXPECT_FALSE(line.carrier());
+}
+
+TEST_F(PtyLine, AWriteNoticesTheHangUpFirst) {
+  SerialLine line;
+  line.open(slavePath_);
+  closeMaster();
+  EXPECT_NO_THROW(line.write("hello"));
+  EXPECT_FALSE(line.carrier());
+  EXPECT_EQ(line.readByte(), -1);
+}
+
+TEST_F(PtyLine, ModemControlIsRememberedAndDtrStartsRaised) {
+  SerialLine line;
+  line.open(slavePath_ + ":2400");
+  EXPECT_EQ(line.modemControl() & 1, 1);
+  line.setModemControl(0);
+  EXPECT_EQ(line.modemControl(), 0);
+  line.setModemControl(line.modemControl() | 1);
+  EXPECT_EQ(line.modemControl(), 1);
+  // The door reads and writes the register after closing the line, as the hardware allows.
+  line.close();
+  EXPECT_FALSE(line.isOpen());
+  EXPECT_EQ(line.modemControl(), 1);
+  line.setModemControl(3);
+  EXPECT_EQ(line.modemControl(), 3);
+  EXPECT_FALSE(line.carrier());
+}
+
+TEST_F(PtyLine, AFullLineIsWaitedForNotLost) {
+  SerialLine line;
+  line.open(slavePath_);
+  // Far more than a pty buffers: the writer has to wait for the caller to read.
+  const std::string big(256 * 1024, 'x');
+  std::string got;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    line.write(big);
+    _exit(0);
+  }
+  got = callerReads(big.size());
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(got.size(), big.size());
+}
+
+TEST_F(PtyLine, OpenFailuresHaveTheirKinds) {
+  SerialLine line;
+  try {
+    line.open("/nonexistent/tty:2400");
+    FAIL();
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.kind, FailureKind::FileNotFound);
+  }
+  try {
+    line.open("/dev/null:2400");
+    FAIL();
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.kind, FailureKind::DeviceUnavailable);
+  }
+  EXPECT_FALSE(line.isOpen());
+  EXPECT_THROW(line.write("x"), PlatformError);
+}
+
+TEST(AdoptedLine, ASocketStandsInForTheLine) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  const int flags = fcntl(sv[0], F_GETFL);
+  {
+    SerialLine line;
+    // A duplicate shares the file flags, so their restoring shows on sv[0].
+    line.adopt(dup(sv[0]));
+    EXPECT_NE(fcntl(sv[0], F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_TRUE(line.carrier());
+    line.write("hi");
+    char buf[2];
+    ASSERT_EQ(::read(sv[1], buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "hi");
+    ASSERT_EQ(::write(sv[1], "\x7f", 1), 1);
+    pollfd p{line.fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_EQ(line.readByte(), 0x7f);
+    ::close(sv[1]);
+    // No SIGPIPE: the far end has gone, which only drops carrier.
+    EXPECT_NO_THROW(line.write("gone"));
+    EXPECT_NO_THROW(line.write("gone"));
+    EXPECT_EQ(line.readByte(), -1);
+    EXPECT_FALSE(line.carrier());
+    const int adopted = line.fd();
+    line.close();
+    EXPECT_EQ(fcntl(adopted, F_GETFL), -1) << "close() closes the adopted descriptor";
+    EXPECT_EQ(fcntl(sv[0], F_GETFL), flags) << "and gives back its flags";
+  }
+  ::close(sv[0]);
+}
+
+}  // namespace
+}  // namespace platform
