@@ -1,0 +1,187 @@
+// The error trap: the DPERR.LOG record byte for byte, the messages both screens show, and the
+// end of the visit with the line released and DTR up, also when the trap itself runs into a
+// failure.
+#include "door/error_trap.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "door/output.h"
+#include "tests/door/door_harness.h"
+
+namespace door {
+namespace {
+
+using testing::DoorHarness;
+using testing::screenRow;
+
+const std::string kBrightWhite = "\x1b[1;37;40m";
+const std::string kLightRed = "\x1b[1;31;40m";
+const std::string kBanner = "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF";
+
+std::string padded(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
+
+// The first row of the local screen holding text, or 0.
+int rowWith(const DoorSession& s, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (screenRow(s, row).find(text) != std::string::npos) return row;
+  return 0;
+}
+
+TEST(ErrorNumberFor, EachFailureKindHasItsNumber) {
+  using platform::FailureKind;
+  const struct {
+    FailureKind kind;
+    int number;
+  } cases[] = {
+      {FailureKind::FileNotFound, 53}, {FailureKind::PathNotFound, 76},
+      {FailureKind::BadFileName, 64},  {FailureKind::PermissionDenied, 70},
+      {FailureKind::DeviceIo, 57},     {FailureKind::DeviceUnavailable, 68},
+      {FailureKind::BadMode, 54},      {FailureKind::InputPastEnd, 62},
+      {FailureKind::DiskFull, 61},     {FailureKind::Other, 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorNumberFor(c.kind), c.number);
+}
+
+TEST(AtLocation, TurnsAPlatformFailureIntoADoorFailureAtThatStep) {
+  try {
+    atLocation(kLocationInstructions, []() -> int {
+      throw platform::PlatformError(platform::FailureKind::FileNotFound, "SKAMP.TXT");
+    });
+    FAIL() << "no failure";
+  } catch (const DoorFailure& f) {
+    EXPECT_EQ(f.errorNumber, 53);
+    EXPECT_EQ(f.location, kLocationInstructions);
+  }
+  EXPECT_EQ(atLocation(kLocationNone, [] { return 7; }), 7);
+}
+
+TEST(ErrorTrap, AppendsTheRecordByteForByte) {
+  DoorHarness h({1991, 12, 25, 14, 3, 22, 0});
+  h.startLocal();
+  EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, 53, 0); }));
+  EXPECT_EQ(h.readFile("DPERR.LOG"),
+            "ScamperQuarryChaser! ERROR 53 \r\n"
+            "at line 0 on 12-25-1991 at 14:03:22\r\n");
+  EXPECT_EQ(h.s.errorTrapped, kTrue);
+}
+
+TEST(ErrorTrap, FailuresOfTwoCallsFollowEachOtherInTheLog) {
+  std::string firstCall;
+  {
+    DoorHarness h({1991, 12, 25, 14, 3, 22, 0});
+    h.startLocal();
+    EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, 53, kLocationConfig); }));
+    firstCall = h.readFile("DPERR.LOG");
+  }
+  DoorHarness h({1991, 12, 26, 9, 0, 5, 0});
+  h.writeFile("DPERR.LOG", firstCall);
+  h.startLocal();
+  EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, 70, kLocationSaveScores); }));
+  EXPECT_EQ(h.readFile("DPERR.LOG"),
+            "ScamperQuarryChaser! ERROR 53 \r\n"
+            "at line 100 on 12-25-1991 at 14:03:22\r\n"
+            "ScamperQuarryChaser! ERROR 70 \r\n"
+            "at line 220 on 12-26-1991 at 09:00:05\r\n");
+}
+
+// What the caller receives from the trap, for the numbers with a message and one without.
+TEST(ErrorTrap, TellsTheCallerAndEndsWithDtrKept) {
+  const struct {
+    int number;
+    std::string message;
+  } cases[] = {
+      {53, "File not found\r\n"},
+      {57, "Comm Port I/O Error\r\n"},
+      {64, "Bad file name specified\r\n"},
+      {70, "Permission denied\r\n"},
+      {76, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    DoorHarness h;
+    h.startCaller();
+    h.caller.clearReceived();
+    EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, c.number, kLocationInstructions); }));
+    EXPECT_EQ(h.caller.received(), c.message +
+                                       "Please notify SYSOP: Pgm failure in "
+                                       "ScamperQuarryChaser!\r\n"
+                                       "Error  " +
+                                       std::to_string(c.number) + " in line  300\r\n\r\n" +
+                                       kBrightWhite + kBanner + "\r\n");
+    EXPECT_FALSE(h.s.line.isOpen());
+    EXPECT_EQ(h.s.line.modemControl() & 1, 1);
+    const int notify = rowWith(h.s, "Please notify SYSOP: Pgm failure in ScamperQuarryChaser!");
+    ASSERT_GT(notify, 0);
+    EXPECT_EQ(screenRow(h.s, notify + 1),
+              padded("Error  " + std::to_string(c.number) + " in line  300"));
+    EXPECT_EQ(screenRow(h.s, notify + 2), padded(""));
+    EXPECT_EQ(screenRow(h.s, notify + 3), padded(kBanner));
+    EXPECT_EQ(h.s.console->screen.cell(notify + 3, 1).fg, 15);
+  }
+}
+
+// Until start-up has set the time budget, sessionEnd is 0: the first message line runs into
+// the time limit, after the record has been written.
+TEST(ErrorTrap, DuringStartUpTheFirstLineEndsInTheTimeLimit) {
+  DoorHarness h;
+  h.startCaller();
+  h.s.sessionEnd = 0;
+  h.caller.clearReceived();
+  EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, 53, kLocationDropFile); }));
+  EXPECT_EQ(h.caller.received(), "File not found\r\n" + kLightRed + "TIME LIMIT EXCEEDED!\r");
+  EXPECT_NE(h.readFile("DPERR.LOG").find("ERROR 53 \r\nat line 110 on 03-14-1991"),
+            std::string::npos);
+  const int message = rowWith(h.s, "File not found");
+  ASSERT_GT(message, 0);
+  EXPECT_EQ(screenRow(h.s, message + 1).substr(0, 20), "TIME LIMIT EXCEEDED!");
+  EXPECT_EQ(rowWith(h.s, "Please notify SYSOP"), 0);
+}
+
+TEST(ErrorTrap, WrongConfigurationNameAtStartUp) {
+  DoorHarness h;
+  h.runProgram("NOSUCH.CFG");
+  EXPECT_EQ(h.readFile("DPERR.LOG"),
+            "ScamperQuarryChaser! ERROR 53 \r\n"
+            "at line 100 on 03-14-1991 at 10:00:00\r\n");
+  const int message = rowWith(h.s, "File not found");
+  ASSERT_GT(message, 0);
+  EXPECT_EQ(screenRow(h.s, message + 1).substr(0, 20), "TIME LIMIT EXCEEDED!");
+}
+
+TEST(ErrorTrap, ALogThatCannotBeWrittenStillEndsTheVisit) {
+  DoorHarness h;
+  h.startCaller();
+  // A directory where the log should be: the append fails.
+  ASSERT_EQ(mkdir((h.dir() + "/DPERR.LOG").c_str(), 0755), 0);
+  h.caller.clearReceived();
+  EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, 53, kLocationInstructions); }));
+  EXPECT_NE(h.caller.received().find("File not found\r\nPlease notify SYSOP"), std::string::npos);
+  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line.modemControl() & 1, 1);
+}
+
+TEST(ErrorTrap, AFailureInsideTheTrapEndsTheVisitWithDtrKept) {
+  DoorHarness h;
+  h.startCaller();
+  // The line's descriptor now refuses writes: the trap's first message fails.
+  const int readOnly = open("/dev/null", O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  ASSERT_GE(dup2(readOnly, h.s.line.fd()), 0);
+  close(readOnly);
+  bool ended = false;
+  EXPECT_NO_THROW(ended = h.endsProgram([&] { errorTrap(h.s, 53, kLocationInstructions); }));
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line.modemControl() & 1, 1);
+  EXPECT_NE(h.readFile("DPERR.LOG").find("ERROR 53 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace door
