@@ -1,0 +1,158 @@
+// Drop files: DOOR.SYS taken exactly as read, never beyond entry 80, and Wildcat's CALLINFO.BBS
+// moved into the DOOR.SYS positions with its speed code turned into a speed.
+#include "door/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/error_trap.h"
+#include "platform/files.h"
+#include "tests/door/door_harness.h"
+
+namespace door {
+namespace {
+
+using testing::DoorHarness;
+
+// CALLINFO.BBS as Wildcat writes it, 29 lines, with the lines the door uses filled in.
+std::vector<std::string> callInfo(const std::string& port, const std::string& speedCode,
+                                  const std::string& dataBits, const std::string& mode,
+                                  const std::string& minutes) {
+  std::vector<std::string> lines(29, "x");
+  lines[0] = "Bob Wildcat";
+  lines[1] = speedCode;
+  lines[4] = minutes;
+  lines[5] = mode;
+  lines[26] = dataBits;
+  lines[28] = port;
+  return lines;
+}
+
+void loadCallInfo(DoorSession& s, const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) s.dropLines[i + 1] = lines[i];
+}
+
+TEST(ReadDropFile, TakesEachLineAsItIs) {
+  DoorHarness h;
+  h.writeFile("DOOR.SYS", "COM1:\r\n2400\r\n  8 \r\nlone feed\n\r\nLast line");
+  h.s.config.dropFilePath = "door.sys";  // names arrive in any case
+  readDropFile(h.s);
+  EXPECT_EQ(h.s.dropLines[0], "");
+  EXPECT_EQ(h.s.dropLines[1], "COM1:");
+  EXPECT_EQ(h.s.dropLines[2], "2400");
+  EXPECT_EQ(h.s.dropLines[3], "  8 ");
+  EXPECT_EQ(h.s.dropLines[4], "lone feed");
+  EXPECT_EQ(h.s.dropLines[5], "");
+  EXPECT_EQ(h.s.dropLines[6], "Last line");
+  for (int i = 7; i <= 80; ++i) EXPECT_EQ(h.s.dropLines[i], "") << i;
+}
+
+TEST(ReadDropFile, KeepsAtMostEightyLines) {
+  DoorHarness h;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 100; ++i) lines.push_back("L" + std::to_string(i));
+  h.writeFile("DOOR.SYS", platform::crlfLines(lines));
+  h.s.config.dropFilePath = "DOOR.SYS";
+  readDropFile(h.s);
+  EXPECT_EQ(h.s.dropLines[1], "L1");
+  EXPECT_EQ(h.s.dropLines[80], "L80");
+  EXPECT_EQ(h.s.dropLines[0], "");
+}
+
+TEST(ReadDropFile, AMissingFileIsError53) {
+  DoorHarness h;
+  h.s.config.dropFilePath = "DOOR.SYS";
+  try {
+    readDropFile(h.s);
+    FAIL() << "no failure";
+  } catch (const DoorFailure& f) {
+    EXPECT_EQ(f.errorNumber, 53);
+    EXPECT_EQ(f.location, kLocationDropFile);
+  }
+}
+
+// The drop file's absence at start-up: the record, "File not found", then the time limit.
+TEST(ReadDropFile, AMissingFileAtStartUpEndsTheCall) {
+  DoorHarness h;
+  h.writeVisitFiles();
+  std::remove("DOOR.SYS");
+  h.runProgram();
+  EXPECT_EQ(h.readFile("DPERR.LOG"),
+            "ScamperQuarryChaser! ERROR 53 \r\n"
+            "at line 110 on 03-14-1991 at 10:00:00\r\n");
+}
+
+TEST(TranslateCallInfo, MovesTheValuesIntoDoorSysPositions) {
+  DoorHarness h;
+  loadCallInfo(h.s, callInfo("COM2", "3", "8", "COLOR", "45"));
+  translateCallInfo(h.s);
+  EXPECT_EQ(h.s.dropLines[1], "COM2:");
+  EXPECT_EQ(h.s.dropLines[2], "9600");
+  EXPECT_EQ(h.s.dropLines[3], "8");
+  EXPECT_EQ(h.s.dropLines[10], "Bob Wildcat");  // line 1 read before entry 1 was replaced
+  EXPECT_EQ(h.s.dropLines[19], "45");
+  EXPECT_EQ(h.s.dropLines[20], "GR");
+  EXPECT_EQ(h.s.dropLines[21], "");
+}
+
+TEST(TranslateCallInfo, ScreenModeIsExact) {
+  const struct {
+    std::string line6, mode;
+  } cases[] = {{"COLOR", "GR"}, {"MONO", "NG"}, {"mono", ""}, {"Color", ""}, {"", ""}};
+  for (const auto& c : cases) {
+    DoorHarness h;
+    loadCallInfo(h.s, callInfo("COM1", "0", "8", c.line6, "10"));
+    translateCallInfo(h.s);
+    EXPECT_EQ(h.s.dropLines[20], c.mode) << c.line6;
+  }
+}
+
+// The codes follow Wildcat's order; anything else stays as it is, and no number at all is 0.
+TEST(TranslateCallInfo, SpeedCodes) {
+  const struct {
+    std::string code, speed;
+  } cases[] = {{"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"},
+               {"5", "5"},    {"9", "9"},   {"", "2400"},  {"x", "2400"}};
+  for (const auto& c : cases) {
+    DoorHarness h;
+    loadCallInfo(h.s, callInfo("COM1", c.code, "8", "COLOR", "10"));
+    translateCallInfo(h.s);
+    EXPECT_EQ(h.s.dropLines[2], c.speed) << "code \"" << c.code << "\"";
+  }
+}
+
+// A whole start-up from CALLINFO.BBS, its port line naming the caller's pseudo-terminal.
+TEST(TranslateCallInfo, StartUpFromCallInfo) {
+  DoorHarness h;
+  testing::VisitOptions options;
+  options.bbsType = "1";
+  h.writeVisitFiles(options);
+  std::string config = h.readFile("SKAMP.CFG");
+  config.replace(config.find("DOOR.SYS"), 8, "CALLINFO.BBS");
+  h.writeFile("SKAMP.CFG", config);
+  h.writeFile("CALLINFO.BBS",
+              platform::crlfLines(callInfo(h.caller.devicePath(), "3", "8", "COLOR", "45")));
+  startSession(h.s, "SKAMP.CFG");
+  EXPECT_EQ(h.s.callerName, "Bob Wildcat");
+  EXPECT_EQ(h.s.speedText, "9600");
+  EXPECT_EQ(h.s.lineSettings, ",N,8,1,CS,DS,CD");
+  EXPECT_EQ(h.s.ansiPrefix, "\x1b");
+  EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 2640);
+  EXPECT_TRUE(h.s.line.isOpen());
+}
+
+TEST(ReadDropFile, ASingleCom0LineIsALocalSessionWithNoTime) {
+  DoorHarness h;
+  h.writeVisitFiles();
+  h.writeFile("DOOR.SYS", "COM0:\r\n");
+  startSession(h.s, "SKAMP.CFG");
+  EXPECT_EQ(h.s.localMode, 1);
+  EXPECT_EQ(h.s.callerName, "");
+  EXPECT_EQ(h.s.sessionEnd, h.s.sessionStart - 60);
+}
+
+}  // namespace
+}  // namespace door
