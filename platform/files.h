@@ -10,13 +10,16 @@
 namespace platform {
 
 // Resolves a DOS-style name to a path on this machine. A leading drive letter ("D:") is
-// dropped; "\" and "/" both separate; each component matches a directory entry without regard
-// to case (an exact match wins when several differ only in case; several inexact matches are
-// not found). A last component that matches nothing is kept as given, so it can be created.
+// dropped and the drive's root is the current directory, so "D:\BBS\DOOR.SYS" is
+// "bbs/door.sys" below it; without a drive a leading separator makes the name absolute.
+// "\" and "/" both separate; each component matches a directory entry without regard to case
+// (an exact match wins when several differ only in case; several inexact matches are not
+// found). A last component that matches nothing is kept as given, so it can be created.
 // Throws PlatformError: BadFileName for an empty name, PathNotFound for a missing directory.
 std::string resolveDosPath(const std::string& name);
 
-// Every line of a file, without line ends. Throws PlatformError (FileNotFound, ...).
+// Every line of a file, without line ends: CR LF or LF ends a line, a CR before anything else
+// stays in it. Throws PlatformError (FileNotFound, ...).
 std::vector<std::string> readLines(const std::string& path);
 // The whole file as bytes.
 std::string readFile(const std::string& path);
@@ -24,14 +27,16 @@ std::string readFile(const std::string& path);
 // Appends bytes to a file, creating it.
 void appendFile(const std::string& path, const std::string& bytes);
 // Replaces a file so no reader ever sees it half written: a temporary file beside it, written,
-// synced and renamed over the old one.
+// synced and renamed over the old one, which keeps its permissions. On failure the old file
+// stays as it was and the temporary file is removed.
 void replaceFile(const std::string& path, const std::string& bytes);
 
 // Lines joined with CR LF after each.
 std::string crlfLines(const std::vector<std::string>& lines);
 
-// An advisory lock on "<path>.LCK" beside a file, shared for readers and exclusive for a
-// writer. A conflicting lock is waited for up to the time-out, then PermissionDenied.
+// An advisory lock (flock) on "<path>.LCK" beside a file, shared for readers and exclusive for
+// a writer; the lock file is created and left in place. A conflicting lock is waited for up to
+// the time-out, then PermissionDenied. Path is a resolved one.
 class FileLock {
  public:
   enum class Mode { Shared, Exclusive };
