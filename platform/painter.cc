@@ -1,15 +1,185 @@
-// The code page 437 table and the terminal painter (drawing is still to come: for now no
-// terminal is taken over and the console stays headless).
+// The terminal painter: a copy of the cells last drawn, so each paint sends only what changed,
+// the colour pairs handed out so far, and the code page 437 glyph table.
 #include "platform/painter.h"
+
+#include <curses.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
+namespace {
+
+// The PC's glyphs for the control range 0-31 (0 shows as a blank).
+constexpr std::array<char16_t, 32> kLow = {
+    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+    u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
+    u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
+    u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC'};
+
+constexpr std::array<char16_t, 128> kHigh = {
+    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',
+    u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',
+    u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',
+    u'\u00FF', u'\u00D6', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00A5', u'\u20A7', u'\u0192',
+    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',
+    u'\u00BF', u'\u2310', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',
+    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',
+    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',
+    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',
+    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',
+    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',
+    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',
+    u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',
+    u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',
+    u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
+    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0'};
+
+// The PC palette (black, blue, green, cyan, red, magenta, brown, grey) in curses numbering.
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                                COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                                COLOR_YELLOW, COLOR_WHITE};
+
+class CursesPainter;
+CursesPainter* live = nullptr;  // the painter holding the terminal, for the exit hook
+
+void restoreAtExit();
+
+class CursesPainter : public Painter {
+ public:
+  explicit CursesPainter(SCREEN* term) : term_(term) {
+    raw();  // Ctrl-C and friends arrive as keys; the programs have their own ways out
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    if (has_colors() && start_color() == OK) {
+      colours_ = COLORS;
+      pairs_ = COLOR_PAIRS;
+    }
+    live = this;
+    static const bool hooked = (std::atexit(restoreAtExit), true);
+    (void)hooked;
+  }
+  ~CursesPainter() override { close(); }
+
+  void paint(Screen& screen) override {
+    if (!term_) return;
+    bool changed = false;
+    if (LINES != lines_ || COLS != cols_) {  // a resize: everything again
+      lines_ = LINES;
+      cols_ = COLS;
+      for (auto& row : drawn_) row.fill(std::nullopt);
+      clearok(stdscr, TRUE);
+      erase();
+      changed = true;
+    }
+    if (screen.dirty()) {
+      for (int r = 1; r <= Screen::kRows && r <= lines_; ++r)
+        for (int c = 1; c <= Screen::kCols && c <= cols_; ++c) {
+          const Cell& cell = screen.cell(r, c);
+          auto& last = drawn_[r - 1][c - 1];
+          if (last && *last == cell) continue;
+          draw(r, c, cell);
+          last = cell;
+          changed = true;
+        }
+    }
+    const bool visible = screen.cursorVisible();
+    const std::pair<int, int> at{screen.cursorRow(), screen.cursorCol()};
+    if (visible != cursorShown_ || at != cursorAt_) changed = true;
+    if (visible != cursorShown_) {
+      curs_set(visible ? 1 : 0);
+      cursorShown_ = visible;
+    }
+    cursorAt_ = at;
+    if (changed) {
+      if (at.first <= lines_ && at.second <= cols_) move(at.first - 1, at.second - 1);
+      refresh();
+    }
+    for (; bellsRung_ < screen.bellCount(); ++bellsRung_) beep();
+    screen.markClean();
+  }
+
+  void close() override {
+    if (!term_) return;
+    if (!cursorShown_) curs_set(1);
+    endwin();
+    delscreen(term_);
+    term_ = nullptr;
+    if (live == this) live = nullptr;
+  }
+
+ private:
+  void draw(int row, int col, const Cell& cell) {
+    attr_t attrs = cell.fg >= 16 ? A_BLINK : A_NORMAL;
+    const int fg = cell.fg & 15;
+    const int bg = cell.bg & 15;
+    if (fg >= 8 && colours_ < 16) attrs |= A_BOLD;
+    wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, pairFor(fg, bg), nullptr);
+    // The bottom right corner reports an error for the cursor it cannot advance; it is drawn.
+    mvadd_wch(row - 1, col - 1, &cc);
+  }
+
+  // Pairs are handed out as colours first appear; the programs use only a few.
+  short pairFor(int fg, int bg) {
+    if (colours_ < 8) return 0;
+    auto key = std::make_pair(fg, bg);
+    if (auto it = pairNumbers_.find(key); it != pairNumbers_.end()) return it->second;
+    const int next = static_cast<int>(pairNumbers_.size()) + 1;
+    if (next >= pairs_ || next > 32767) return 0;
+    auto colour = [this](int pc) -> short {
+      short base = kCursesColour[pc & 7];
+      return (pc >= 8 && colours_ >= 16) ? static_cast<short>(base + 8) : base;
+    };
+    // Only 8 backgrounds without a 16-colour terminal: a bright background shows dark.
+    init_pair(static_cast<short>(next), colour(fg), colours_ >= 16 ? colour(bg) : colour(bg & 7));
+    pairNumbers_[key] = static_cast<short>(next);
+    return static_cast<short>(next);
+  }
+
+  SCREEN* term_;
+  int colours_ = 0;
+  int pairs_ = 0;
+  int lines_ = -1, cols_ = -1;
+  std::array<std::array<std::optional<Cell>, Screen::kCols>, Screen::kRows> drawn_{};
+  std::map<std::pair<int, int>, short> pairNumbers_;
+  bool cursorShown_ = true;
+  std::pair<int, int> cursorAt_{0, 0};
+  int bellsRung_ = 0;
+};
+
+// Programs leave through exit() from deep inside; the terminal must not stay in raw mode.
+void restoreAtExit() {
+  if (live) live->close();
+}
+
+}  // namespace
+
 char32_t cp437ToUnicode(unsigned char b) {
-  return b < 128 ? (b == 0 ? U' ' : b) : U'?';
+  if (b < 32) return kLow[b];
+  if (b == 127) return U'\u2302';
+  if (b < 128) return b;
+  return kHigh[b - 128];
 }
 
 std::unique_ptr<Painter> Painter::openTerminal() {
-  return nullptr;
+  if (!isatty(STDOUT_FILENO) || !isatty(STDIN_FILENO)) return nullptr;
+  std::setlocale(LC_ALL, "");
+  // newterm, unlike initscr, returns instead of ending the program on an unknown terminal.
+  SCREEN* term = newterm(nullptr, stdout, stdin);
+  if (!term) return nullptr;
+  return std::make_unique<CursesPainter>(term);
 }
 
 }  // namespace platform
