@@ -20,9 +20,9 @@ class Clock {
   virtual bool isManual() const { return false; }
   virtual void advance(double /*seconds*/) {}
 
-  std::string timeText() const;  // "hh:mm:ss"
-  std::string dateText() const;  // "mm-dd-yyyy"
-  int secondsOfDay() const;      // 0..86399
+  std::string timeText() const;         // "hh:mm:ss"
+  std::string dateText() const;         // "mm-dd-yyyy"
+  int secondsOfDay() const;             // 0..86399
   double secondsSinceMidnight() const;  // with the fraction
 };
 

@@ -8,14 +8,14 @@
 namespace platform {
 
 enum class FailureKind {
-  FileNotFound,      // a file or device that does not exist
-  PathNotFound,      // a directory on the way does not exist
-  BadFileName,       // an empty or unusable name
-  PermissionDenied,  // access refused, or a lock that could not be had in time
-  DeviceIo,          // a read or write on the caller's line failed
-  DeviceUnavailable, // a port name the machine has no device for
-  BadMode,           // an open text the line cannot be opened with (speed, parity, bits)
-  InputPastEnd,      // reading beyond the end of a file
+  FileNotFound,       // a file or device that does not exist
+  PathNotFound,       // a directory on the way does not exist
+  BadFileName,        // an empty or unusable name
+  PermissionDenied,   // access refused, or a lock that could not be had in time
+  DeviceIo,           // a read or write on the caller's line failed
+  DeviceUnavailable,  // a port name the machine has no device for
+  BadMode,            // an open text the line cannot be opened with (speed, parity, bits)
+  InputPastEnd,       // reading beyond the end of a file
   DiskFull,
   Other,
 };
