@@ -162,6 +162,8 @@ Keyboard Keyboard::none() {
 
 int Keyboard::waitFd() const {
   if (eof_ || source_ == Source::None) return -1;
+  // Once the painter has given the terminal back nobody reads it; offering it would spin.
+  if (source_ == Source::Terminal && !terminalHeld()) return -1;
   return fd_;
 }
 
@@ -213,6 +215,7 @@ void Keyboard::assign(const std::string& key, const std::string& text) {
 }
 
 void Keyboard::readTerminal() {
+  if (!terminalHeld()) return;  // curses is gone
   wint_t c;
   for (;;) {
     int kind = get_wch(&c);

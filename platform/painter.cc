@@ -166,6 +166,10 @@ void restoreAtExit() {
 
 }  // namespace
 
+bool terminalHeld() {
+  return live != nullptr;
+}
+
 char32_t cp437ToUnicode(unsigned char b) {
   if (b < 32) return kLow[b];
   if (b == 127) return U'\u2302';

@@ -130,6 +130,7 @@ class PainterOnPty : public ::testing::Test {
       if (c == 'c') {
         painter->close();
         painter->close();
+        if (!terminalHeld()) (void)!write(1, "released", 8);
       } else {
         painter->paint(screen);
       }
@@ -150,8 +151,10 @@ TEST_F(PainterOnPty, RepaintsOnlyChangesAndRingsEachBell) {
   EXPECT_NE(x.find('x'), std::string::npos);
   EXPECT_LT(x.size(), 40u) << "more than one cell was redrawn";
   EXPECT_EQ(step('b'), "\a");
-  EXPECT_NE(step('h').find("\x1b[?25l"), std::string::npos);    // cursor hidden
-  EXPECT_NE(step('c').find("\x1b[?1049l"), std::string::npos);  // closed twice without harm
+  EXPECT_NE(step('h').find("\x1b[?25l"), std::string::npos);  // cursor hidden
+  const std::string closed = step('c');                       // closed twice without harm
+  EXPECT_NE(closed.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(closed.find("released"), std::string::npos);
 }
 
 TEST_F(PainterOnPty, ExitWithoutCloseStillRestoresTheTerminal) {
