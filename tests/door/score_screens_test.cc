@@ -1,0 +1,249 @@
+// The score list on both screens, the two bulletins byte for byte, when bulletins are skipped
+// or fail, and the "Returning to" farewell.
+#include "door/score_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/error_trap.h"
+#include "door/session.h"
+#include "tests/door/door_harness.h"
+
+namespace door {
+namespace {
+
+using testing::DoorHarness;
+using testing::screenRow;
+using testing::VisitOptions;
+
+const std::string kRule(70, '\xCD');
+std::string blanks(int n) {
+  return std::string(n, ' ');
+}
+
+TEST(EntryRow, ColumnsOfTheScoreList) {
+  struct Case {
+    ScoreRecord record;
+    std::string row;
+  };
+  const Case cases[] = {
+      // 64 characters: 9 blanks, SysOp, 20 blanks, $16,000, 13 blanks, the date.
+      {{"SysOp", 16000, "03-14-1991"},
+       blanks(9) + "SysOp" + blanks(20) + "$16,000" + blanks(13) + "03-14-1991"},
+      {{"Ann", 1234567, "03-01-1991"},
+       blanks(9) + "Ann" + blanks(22) + "$1,234,567" + blanks(10) + "03-01-1991"},
+      {{"Somebody With A Long Name", 0, "03-01-1991"},
+       blanks(9) + "Somebody With A Long Name" + blanks(5) + "$0" + blanks(18) + "03-01-1991"},
+      {{"", 0, ""}, blanks(9) + blanks(20) + blanks(5) + "$0" + blanks(18) + blanks(8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record.playerName);
+    EXPECT_EQ(entryRow(c.record), c.row);
+  }
+  EXPECT_EQ(entryRow(cases[0].record).size(), 64u);
+}
+
+ScoreTable smallTable() {
+  ScoreTable t;
+  t.highScorerName = "SysOp";
+  t.highScore = 16000;
+  t.recordCount = 2;
+  t.records[1] = {"Ann Caller", 1006000, "03-14-1991"};
+  t.records[2] = {"SysOp", 0, "03-02-1991"};
+  return t;
+}
+
+const std::string kRowAnn =
+    blanks(9) + "Ann Caller" + blanks(15) + "$1,006,000" + blanks(10) + "03-14-1991";
+const std::string kRowSysOp = blanks(9) + "SysOp" + blanks(20) + "$0" + blanks(18) + "03-02-1991";
+
+TEST(ShowScores, ScreenRowsAndTheMenuFormReturns) {
+  DoorHarness h;
+  h.startLocal();
+  h.s.scores = smallTable();
+  h.pressKeys("\r");
+  EXPECT_FALSE(h.endsProgram([&] { showScores(h.s, ScoresForm::Menu); }));
+  EXPECT_EQ(screenRow(h.s, 1), blanks(26) + "ScamperQuarryChaser! Scores" + blanks(27));
+  EXPECT_EQ(screenRow(h.s, 2).substr(0, 63),
+            blanks(18) + "Last Month's ScamperQuarryChaser! High Scorer");
+  EXPECT_EQ(screenRow(h.s, 3).substr(0, 49), blanks(31) + "SysOp with $16,000");
+  EXPECT_EQ(screenRow(h.s, 4), blanks(4) + kRule + blanks(6));
+  EXPECT_EQ(screenRow(h.s, 5).substr(0, 65),
+            blanks(9) + "Player Name              Score               Last Played");
+  EXPECT_EQ(screenRow(h.s, 7).substr(0, 64), kRowAnn);
+  EXPECT_EQ(screenRow(h.s, 8).substr(0, 64), kRowSysOp);
+  EXPECT_EQ(screenRow(h.s, 20).substr(0, 28), "Press [ENTER] to continue...");
+  const platform::Screen& screen = h.s.console->screen;
+  EXPECT_EQ(screen.cell(1, 27).fg, 15);  // bright white
+  EXPECT_EQ(screen.cell(2, 19).fg, 10);  // light green
+  EXPECT_EQ(screen.cell(4, 5).fg, 4);    // red
+  EXPECT_EQ(screen.cell(7, 10).fg, 15);
+}
+
+TEST(ShowScores, AnEmptyHighScorer) {
+  DoorHarness h;
+  h.startLocal();
+  h.s.scores.recordCount = 0;
+  h.pressKeys("\r");
+  showScores(h.s, ScoresForm::Menu);
+  EXPECT_EQ(screenRow(h.s, 3).substr(0, 44), blanks(36) + " with $0");
+}
+
+TEST(ShowScores, FourteenEntriesPutTheEnterPromptOverTheLast) {
+  DoorHarness h;
+  h.startCaller();  // no screen length: the caller's list never pauses
+  for (int i = 1; i <= 14; ++i)
+    h.s.scores.records[i] = {"P" + std::to_string(i), 1000.0 * (20 - i), "03-01-1991"};
+  h.s.scores.recordCount = 14;
+  h.caller.type("\r");
+  showScores(h.s, ScoresForm::Menu);
+  EXPECT_EQ(screenRow(h.s, 19).substr(0, 64), entryRow(h.s.scores.records[13]));
+  const std::string last = entryRow(h.s.scores.records[14]);
+  EXPECT_EQ(screenRow(h.s, 20).substr(0, 28), "Press [ENTER] to continue...");
+  EXPECT_EQ(screenRow(h.s, 20).substr(28, 36), last.substr(28));
+}
+
+TEST(ShowScores, OnlyTheFirstPositionFollowsTheColourMode) {
+  DoorHarness h;
+  VisitOptions plain;
+  plain.colour = false;
+  h.startCaller(plain);
+  h.s.scores = smallTable();
+  h.caller.type("\r");
+  showScores(h.s, ScoresForm::Menu);
+  const std::string seen = h.caller.received();
+  EXPECT_NE(seen.find("[1;1H" + blanks(26) + "ScamperQuarryChaser! Scores\r\n"), std::string::npos);
+  EXPECT_EQ(seen.find("\x1b[1;1H"), std::string::npos);
+  EXPECT_NE(seen.find("\x1b[4;5H" + kRule + "\r\n"), std::string::npos);
+  EXPECT_NE(seen.find("\x1b[5;10HPlayer Name"), std::string::npos);
+  EXPECT_NE(seen.find("\x1b[6;5H" + kRule + "\r\n" + kRowAnn + "\r\n" + kRowSysOp + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(seen.find("\x1b[20;1HPress [ENTER] to continue..."), std::string::npos);
+}
+
+const std::string kColourBulletin =
+    "\r\n\r\n"
+    "\x1b[37;40m\r\n" +
+    blanks(24) + "ScamperQuarryChaser! Top Scorers\x1b[32;40m\r\n" + blanks(18) +
+    "Last Month's ScamperQuarryChaser! High Scorer\r\n" + "\x1b[34;40m" + blanks(31) +
+    "SysOp with $16,000\r\n" + "\x1b[31;40m" + blanks(5) + kRule + "\r\n" + "\x1b[34;40m" +
+    blanks(9) + "Player Name              Score               Last Played\r\n" + "\x1b[31;40m" +
+    blanks(5) + kRule + "\r\n" + "\x1b[37;40m" + kRowAnn + "\r\n" + "\x1b[37;40m" + kRowSysOp +
+    "\r\n" + "\r\n";
+
+const std::string kPlainBulletin =
+    "\x0c\r\n" + blanks(24) + "ScamperQuarryChaser! Top Scorers\r\n" + "\r\n\r\n" + blanks(8) +
+    "Last Month's ScamperQuarryChaser! High Scorer SysOp with $16,000\r\n" + blanks(5) + kRule +
+    "\r\n" + blanks(10) + "Player Name             Score               Last Played\r\n" +
+    blanks(5) + kRule + "\r\n\r\n" + kRowAnn + "\r\n" + kRowSysOp + "\r\n" + "\r\n";
+
+TEST(WriteBulletins, BothByteForByte) {
+  DoorHarness h;
+  h.s.scores = smallTable();
+  h.s.configLines = {"",         "2",  "The Quarry", "Ann",      "Lee",
+                     "DOOR.SYS", "NO", "BULL.SCR",   "BULL.BBS", ""};
+  writeBulletins(h.s);
+  EXPECT_EQ(h.readFile("BULL.SCR"), kColourBulletin);
+  EXPECT_EQ(h.readFile("BULL.BBS"), kPlainBulletin);
+}
+
+TEST(WriteBulletins, ALongHighScorerLineIsNotCentred) {
+  DoorHarness h;
+  h.s.scores = smallTable();
+  h.s.scores.highScorerName = std::string(20, 'N');  // the plain line reaches 79 characters
+  h.s.configLines = {"", "", "", "", "", "", "", "BULL.SCR", "BULL.BBS"};
+  writeBulletins(h.s);
+  const std::string expected = "\r\nLast Month's ScamperQuarryChaser! High Scorer " +
+                               std::string(20, 'N') + " with $16,000\r\n";
+  EXPECT_NE(h.readFile("BULL.BBS").find(expected), std::string::npos);
+}
+
+TEST(WriteBulletins, FailuresNameTheBulletinAndStopThere) {
+  struct Case {
+    const char* what;
+    const char* colourPath;
+    const char* plainPath;
+    int errorNumber;
+    int location;
+    bool colourWritten;
+  };
+  const Case cases[] = {
+      {"colour bulletin in a missing directory", "NODIR\\BULL.SCR", "BULL.BBS", 76,
+       kLocationColourBulletin, false},
+      {"no line 8", "BULL.SCR", "", 64, kLocationPlainBulletin, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    h.s.scores = smallTable();
+    h.s.configLines = {"", "", "", "", "", "", "", c.colourPath, c.plainPath};
+    try {
+      writeBulletins(h.s);
+      ADD_FAILURE() << "no failure";
+    } catch (const DoorFailure& f) {
+      EXPECT_EQ(f.errorNumber, c.errorNumber);
+      EXPECT_EQ(f.location, c.location);
+    }
+    EXPECT_EQ(h.fileExists("BULL.SCR"), c.colourWritten);
+    EXPECT_FALSE(h.fileExists("BULL.BBS"));
+  }
+}
+
+TEST(FinishVisit, SkipsBulletinsLocallyOrWithoutLine7) {
+  struct Case {
+    const char* what;
+    bool local;
+    const char* line7;
+    bool written;
+  };
+  const Case cases[] = {
+      {"local", true, "BULL.SCR", false},
+      {"caller without line 7", false, "", false},
+      {"caller with line 7", false, "BULL.SCR", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    if (c.local) {
+      h.startLocal();
+      h.pressKeys("\r");
+    } else {
+      h.startCaller();
+      h.caller.type("\r");
+    }
+    h.s.scores = smallTable();
+    h.s.configLines = {"", "", "", "", "", "", "", c.line7, "BULL.BBS"};
+    EXPECT_TRUE(h.endsProgram([&] { finishVisit(h.s); }));
+    EXPECT_EQ(h.fileExists("BULL.SCR"), c.written);
+    EXPECT_EQ(h.fileExists("BULL.BBS"), c.written);
+  }
+}
+
+TEST(FinishVisit, ReturningToTheBoardThenTheGoodbye) {
+  DoorHarness h;
+  h.startCaller();
+  h.s.scores = smallTable();
+  h.caller.type("\r");
+  EXPECT_TRUE(h.endsProgram([&] { finishVisit(h.s); }));
+  const std::string seen = h.caller.received();
+  const std::string farewell =
+      "\x1b[12;15H\x1b[1;37;40mReturning to \x1b[1;34;40m\xAE\x1b[1;32;40mThe Quarry"
+      "\x1b[1;34;40m\xAF\x1b[1;37;40m ...\r\n\x1b[14;15H\x1b[1;37;40mPress [";
+  const std::size_t at = seen.find(farewell);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(seen.find("Closing Door and Returning to ", at), std::string::npos);
+  EXPECT_EQ(screenRow(h.s, 12).substr(0, 43), blanks(14) + "Returning to \xAEThe Quarry\xAF ...");
+}
+
+TEST(ShowScores, TheEndOfVisitFormGoesOnToTheFarewell) {
+  DoorHarness h;
+  h.startLocal();
+  h.s.scores = smallTable();
+  h.pressKeys("\r\r");
+  EXPECT_TRUE(h.endsProgram([&] { showScores(h.s, ScoresForm::EndOfVisit); }));
+  EXPECT_NE(screenRow(h.s, 12).find("Returning to \xAEYour Computer\xAF ..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace door
