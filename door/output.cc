@@ -77,10 +77,14 @@ void sendLine(DoorSession& s) {
       checkCarrier(s);
     }
   }
-  if (s.localMode != 1) {
-    if (s.linesOnPage == common::leadingNumber(s.dropLines[21]) - 2) morePrompt(s);
-  } else if (s.linesOnPage == 21) {
-    morePrompt(s);
+  // The answer to a pause ends its own line; on a three-line screen that line alone would reach
+  // the count again and nest pause inside pause for as long as the caller answers.
+  if (!s.inMorePrompt) {
+    if (s.localMode != 1) {
+      if (s.linesOnPage == common::leadingNumber(s.dropLines[21]) - 2) morePrompt(s);
+    } else if (s.linesOnPage == 21) {
+      morePrompt(s);
+    }
   }
   checkTimeLimit(s);
   warnTimeLeft(s);
@@ -93,6 +97,7 @@ void morePrompt(DoorSession& s) {
     s.linesOnPage = 0;
     return;
   }
+  s.inMorePrompt = true;
   s.outputLine.clear();
   sendLine(s);
   for (;;) {
@@ -117,6 +122,7 @@ void morePrompt(DoorSession& s) {
   }
   if (s.inputLine == "N") s.nonStop = 1;
   s.linesOnPage = 0;
+  s.inMorePrompt = false;
 }
 
 void pressEnter(DoorSession& s) {

@@ -77,6 +77,7 @@ struct DoorSession {
   int noNewline = 0;
   int linesOnPage = 0;
   int nonStop = 0;
+  bool inMorePrompt = false;  // a pause never starts another from its own answer
 
   // Line input.
   std::string inputLine;

@@ -1,0 +1,148 @@
+// Line input: echo and editing, type-ahead, the five-minute time-out and the carrier watch.
+#include "door/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/output.h"
+#include "door/time_limit.h"
+#include "tests/door/door_harness.h"
+
+namespace door {
+namespace {
+
+using testing::DoorHarness;
+using testing::VisitOptions;
+
+TEST(ReadLine, AnswersTypedAheadAreTakenOnePerPrompt) {
+  DoorHarness h;
+  h.startCaller({.colour = false});
+  h.caller.type("1;Y;N\r");
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, "1");
+  EXPECT_EQ(h.s.typeAhead, "Y\rN\r");
+  h.caller.clearReceived();
+  h.s.outputLine = "Again? ";
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, "Y");
+  h.s.outputLine = "Sure? ";
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, "N");
+  EXPECT_EQ(h.caller.received(), "Again? Y\r\nSure? N\r\n");
+}
+
+TEST(ReadLine, ALoneSemicolonGivesTwoEmptyAnswers) {
+  DoorHarness h;
+  h.startCaller();
+  h.caller.type(";\r");
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, "");
+  EXPECT_EQ(h.s.typeAhead, "\r");
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, "");
+  EXPECT_EQ(h.s.typeAhead, "");
+}
+
+struct EditCase {
+  std::string typed;
+  std::string answer;
+  std::string echoed;
+};
+
+class Editing : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(Editing, EchoAndAnswer) {
+  const EditCase c = GetParam();
+  DoorHarness h;
+  h.startCaller({.colour = false});
+  h.caller.type(c.typed);
+  h.caller.clearReceived();
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, c.answer);
+  EXPECT_EQ(h.caller.received(), c.echoed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Editing,
+                         ::testing::Values(
+                             // Backspace on an empty line sends nothing.
+                             EditCase{"\x08"
+                                      "a\r",
+                                      "a", "a\r\n"},
+                             // Delete (127) is an ordinary character; 7 erases like backspace.
+                             EditCase{"ab\x7f\x07\r", "ab", "ab\x7f\x08 \x08\r\n"},
+                             // Control characters other than those are ignored without echo.
+                             EditCase{"a\x1b\x01\nb\r", "ab", "ab\r\n"},
+                             // Bytes from 128 up are characters of the caller's code page.
+                             EditCase{"\x81\xe1\r", "\x81\xe1", "\x81\xe1\r\n"}));
+
+TEST(ReadLine, ALongPasteKeepsTheFirst255CharactersButEchoesAll) {
+  DoorHarness h;
+  h.startCaller({.colour = false});
+  const std::string paste(300, 'x');
+  h.caller.type(paste + "\r");
+  h.caller.clearReceived();
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, std::string(255, 'x'));
+  EXPECT_EQ(h.caller.received(), paste + "\r\n");
+}
+
+TEST(ReadLine, TheLocalKeyGoesFirstAndArrowsAreIgnored) {
+  DoorHarness h;
+  h.startCaller();
+  h.pressKeys("k\x1b[A");
+  h.caller.type("c\r");
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, "kc");
+  EXPECT_EQ(h.s.console->screen.rowText(h.s.console->screen.cursorRow() - 1).substr(0, 2), "kc");
+}
+
+TEST(ReadLine, LocalSessionNeverReadsALine) {
+  DoorHarness h;
+  h.startLocal();
+  h.pressKeys("local\r");
+  readLine(h.s);
+  EXPECT_EQ(h.s.inputLine, "local");
+}
+
+TEST(ReadLine, FiveIdleMinutesEndTheCall) {
+  DoorHarness h;
+  h.startCaller({.colour = false});
+  h.caller.clearReceived();
+  EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
+  EXPECT_EQ(h.caller.received(), "No input in 5 minutes!  Returning to BBS.\r\n");
+  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_GT(h.clock.secondsOfDay(), 10 * 3600 + 300);
+}
+
+TEST(ReadLine, TypingWithoutEnterStillTimesOutOnTheSameLine) {
+  DoorHarness h;
+  h.startCaller({.colour = false});
+  h.caller.type("abc");
+  h.caller.clearReceived();
+  EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
+  EXPECT_EQ(h.caller.received(), "abcNo input in 5 minutes!  Returning to BBS.");
+}
+
+TEST(CheckCarrier, HangUpShowsTheMessageLocallyAndEnds) {
+  DoorHarness h;
+  h.startCaller();
+  h.caller.hangUp();
+  EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
+  // floor((51 - 10) / 2) = 20
+  EXPECT_EQ(h.s.console->screen.rowText(5).substr(19, 41),
+            "Carrier Dropped - Returning to The Quarry");
+  EXPECT_EQ(h.s.console->screen.cell(5, 20).fg, 12);
+  EXPECT_FALSE(h.s.line.isOpen());
+}
+
+TEST(CheckCarrier, ALongBoardNameStartsAtColumnOne) {
+  DoorHarness h;
+  h.startCaller({.bbsName = std::string(60, 'B')});
+  h.caller.hangUp();
+  EXPECT_TRUE(h.endsProgram([&] { checkCarrier(h.s); }));
+  EXPECT_EQ(h.s.console->screen.rowText(5).substr(0, 31), "Carrier Dropped - Returning to ");
+}
+
+}  // namespace
+}  // namespace door

@@ -1,0 +1,293 @@
+// The output line, colour setters and positioning: the exact bytes a caller receives, the
+// local screen, and the paging of long listings.
+#include "door/output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/colour.h"
+#include "tests/door/door_harness.h"
+
+namespace door {
+namespace {
+
+using testing::DoorHarness;
+using testing::VisitOptions;
+
+const std::string ESC = "\x1b";
+
+int count(const std::string& haystack, const std::string& needle) {
+  int n = 0;
+  for (auto p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1))
+    ++n;
+  return n;
+}
+
+TEST(SendLine, WritesPendingSequenceTextAndLineEndToBothScreens) {
+  DoorHarness h;
+  h.startCaller();
+  h.caller.clearReceived();
+  h.s.pendingSequence = ESC + "[5;5H";
+  h.s.outputLine = "Hello";
+  sendLine(h.s);
+  EXPECT_EQ(h.caller.received(), ESC + "[5;5HHello\r\n");
+  EXPECT_TRUE(h.s.outputLine.empty());
+  EXPECT_TRUE(h.s.pendingSequence.empty());
+  EXPECT_EQ(h.s.noNewline, 0);
+  EXPECT_EQ(h.s.linesOnPage, 1);
+}
+
+TEST(SendLine, StayingOnTheLineWithNoTextSendsOnlyThePendingSequence) {
+  DoorHarness h;
+  h.startCaller();
+  h.caller.clearReceived();
+  const auto row = h.s.console->screen.cursorRow();
+  const auto col = h.s.console->screen.cursorCol();
+  h.s.pendingSequence = ESC + "[1;1H";
+  h.s.noNewline = 1;
+  sendLine(h.s);
+  EXPECT_EQ(h.caller.received(), ESC + "[1;1H");
+  EXPECT_EQ(h.s.console->screen.cursorRow(), row);
+  EXPECT_EQ(h.s.console->screen.cursorCol(), col);
+  EXPECT_EQ(h.s.linesOnPage, 0);
+}
+
+struct PagingCase {
+  std::string screenLength;
+  int lines;
+  int prompts;
+};
+
+class RemotePaging : public ::testing::TestWithParam<PagingCase> {};
+
+TEST_P(RemotePaging, MorePromptAfterScreenLengthLessTwoLines) {
+  const PagingCase c = GetParam();
+  DoorHarness h;
+  VisitOptions o;
+  o.screenLength = c.screenLength;
+  h.startCaller(o);
+  h.caller.type(std::string(60, '\r'));
+  for (int i = 0; i < c.lines; ++i) {
+    h.s.outputLine = "line";
+    sendLine(h.s);
+  }
+  EXPECT_EQ(count(h.caller.received(), "More: ("), c.prompts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RemotePaging,
+                         ::testing::Values(PagingCase{"24", 22, 1}, PagingCase{"24", 21, 0},
+                                           PagingCase{"24", 44, 2}, PagingCase{"2", 30, 0},
+                                           PagingCase{"1", 30, 0}, PagingCase{"0", 30, 0},
+                                           PagingCase{"", 30, 0}));
+
+// With three lines the count reaches its target after every line. The answer's own line end
+// would reach it too; it must not start a pause inside the pause, or the caller could never
+// get past it.
+TEST(RemotePaging, ThreeLineScreenPausesAfterEveryLine) {
+  DoorHarness h;
+  VisitOptions o;
+  o.screenLength = "3";
+  h.startCaller(o);
+  h.caller.type("\r\rn\r");
+  for (int i = 0; i < 5; ++i) {
+    h.s.outputLine = "line";
+    sendLine(h.s);
+  }
+  EXPECT_EQ(count(h.caller.received(), "More: ("), 3);
+  EXPECT_EQ(h.s.nonStop, 1);
+}
+
+TEST(LocalPaging, MorePromptAfterEvery21LineEnds) {
+  DoorHarness h;
+  h.startLocal();
+  h.s.typeAhead = "\r\r\r";
+  for (int i = 0; i < 42; ++i) {
+    h.s.outputLine = "line";
+    sendLine(h.s);
+  }
+  EXPECT_EQ(h.s.typeAhead, "\r");  // two prompts took an Enter each
+}
+
+TEST(MorePrompt, TheExactPromptForAColourCaller) {
+  DoorHarness h;
+  h.startCaller();
+  h.caller.type("\r");
+  h.caller.clearReceived();
+  morePrompt(h.s);
+  const std::string w = ESC + "[1;37;40m", g = ESC + "[1;32;40m";
+  EXPECT_EQ(h.caller.received(), "\r\n" + w + "More: (" + g + "Enter" + w + ") or (" + g + "C" + w +
+                                     ")ontinue, or (" + g + "N" + w + ")onstop? " + "\r\n");
+}
+
+struct AnswerCase {
+  std::string typed;
+  int prompts;
+  int nonStop;
+};
+
+class MoreAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(MoreAnswers, OnlyTheLastCharacterCounts) {
+  const AnswerCase c = GetParam();
+  DoorHarness h;
+  h.startCaller();
+  h.caller.type(c.typed);
+  h.s.linesOnPage = 7;
+  morePrompt(h.s);
+  EXPECT_EQ(count(h.caller.received(), "More: ("), c.prompts);
+  EXPECT_EQ(h.s.nonStop, c.nonStop);
+  EXPECT_EQ(h.s.linesOnPage, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MoreAnswers,
+                         ::testing::Values(AnswerCase{"\r", 1, 0}, AnswerCase{"abc\r", 1, 0},
+                                           AnswerCase{"n\r", 1, 1}, AnswerCase{"x\rC\r", 2, 0},
+                                           AnswerCase{"yes\rno\rN\r", 3, 1}));
+
+TEST(MorePrompt, NonStopOnlyResetsTheCount) {
+  DoorHarness h;
+  h.startCaller();
+  h.caller.clearReceived();
+  h.s.nonStop = 1;
+  h.s.linesOnPage = 9;
+  morePrompt(h.s);
+  EXPECT_EQ(h.s.linesOnPage, 0);
+  EXPECT_EQ(h.caller.received(), "");
+}
+
+TEST(PressEnter, PromptThenTheLine) {
+  DoorHarness h;
+  h.startCaller({.colour = false});
+  h.caller.type("ok\r");
+  h.caller.clearReceived();
+  pressEnter(h.s);
+  EXPECT_EQ(h.caller.received(), "Press [ENTER] to continue...ok\r\n");
+  EXPECT_EQ(h.s.inputLine, "ok");
+}
+
+struct PositionCase {
+  bool colour;
+  PrefixKind kind;
+  std::string expected;
+};
+
+class Positioning : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(Positioning, PrefixByModeAndKind) {
+  const PositionCase c = GetParam();
+  DoorHarness h;
+  h.startCaller({.colour = c.colour});
+  h.caller.clearReceived();
+  positionCursor(h.s, 11, 1, c.kind);
+  EXPECT_EQ(h.caller.received(), c.expected);
+  EXPECT_EQ(h.s.console->screen.cursorRow(), 11);
+  EXPECT_EQ(h.s.console->screen.cursorCol(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Positioning,
+                         ::testing::Values(PositionCase{true, PrefixKind::Ansi, ESC + "[11;1H"},
+                                           PositionCase{false, PrefixKind::Ansi, "[11;1H"},
+                                           PositionCase{false, PrefixKind::Escape, ESC + "[11;1H"},
+                                           PositionCase{true, PrefixKind::Escape, ESC + "[11;1H"}));
+
+using Setter = void (*)(DoorSession&);
+struct SetterCase {
+  Setter setter;
+  int fg, bg;
+  const char* sequence;
+};
+
+// Every setter: its local pair and the sequence a colour caller receives ahead of the text.
+TEST(ColourSetters, LocalPairAndSequence) {
+  const SetterCase cases[] = {
+      {colourBlue, 1, 0, "[0;34;40m"},
+      {colourGreen, 2, 0, "[0;32;40m"},
+      {colourCyan, 3, 0, "[0;36;40m"},
+      {colourRed, 4, 0, "[0;31;40m"},
+      {colourMagenta, 5, 0, "[0;35;40m"},
+      {colourBrown, 6, 0, "[0;33;40m"},
+      {colourWhite, 7, 0, "[0;37;40m"},
+      {colourGrey, 8, 0, "[1;30;40m"},
+      {colourLightBlue, 9, 0, "[1;34;40m"},
+      {colourLightGreen, 10, 0, "[1;32;40m"},
+      {colourLightCyan, 11, 0, "[1;36;40m"},
+      {colourLightRed, 12, 0, "[1;31;40m"},
+      {colourLightMagenta, 13, 0, "[1;35;40m"},
+      {colourYellow, 14, 0, "[1;33;40m"},
+      {colourBrightWhite, 15, 0, "[1;37;40m"},
+      {colourRedOnWhite, 4, 7, "[0;31;47m"},
+      {colourBlackOnWhite, 0, 7, "[0;30;47m"},
+      {colourRedOnCyan, 4, 3, "[0;31;46m"},
+      {colourGreenOnCyan, 2, 3, "[0;32;46m"},
+      {colourBlueOnCyan, 1, 3, "[0;34;46m"},
+      {colourYellowOnCyan, 14, 3, "[1;33;46m"},
+      {colourGreyOnCyan, 8, 3, "[1;40;46m"},
+      {colourGreyOnBlue, 8, 1, "[1;40;34m"},
+      {colourGreyOnGreen, 8, 2, "[1;40;32m"},
+      {colourBlinkRed, 20, 0, "[5;31;40m"},
+      {colourBlinkGreen, 18, 0, "[5;32;40m"},
+      {colourGreyOnWhite, 8, 7, "[1;30;47m"},
+      {colourGreyOnRed, 8, 4, "[1;40;41m"},
+      {colourBrownOnCyan, 6, 3, "[0;33;46m"},
+      {colourBrownOnWhite, 6, 7, "[0;33;47m"},
+      {colourBrightWhiteOnBrown, 15, 6, "[1;37;43m"},
+      {colourBlueOnWhite, 1, 7, "[0;34;47m"},
+  };
+  DoorHarness h;
+  h.startCaller();
+  for (const auto& c : cases) {
+    h.caller.clearReceived();
+    h.s.console->screen.moveCursor(5, 1);
+    h.s.outputLine = "x";
+    c.setter(h.s);
+    EXPECT_EQ(h.caller.received(), ESC + c.sequence + "x") << c.sequence;
+    EXPECT_EQ(h.s.console->screen.cell(5, 1).fg, c.fg) << c.sequence;
+    EXPECT_EQ(h.s.console->screen.cell(5, 1).bg, c.bg) << c.sequence;
+    EXPECT_TRUE(h.s.outputLine.empty());
+  }
+}
+
+TEST(ColourSetters, PlainCallerGetsOnlyTheText) {
+  DoorHarness h;
+  h.startCaller({.colour = false});
+  h.caller.clearReceived();
+  h.s.outputLine = "plain";
+  colourLightGreen(h.s);
+  colourRed(h.s);  // an empty line only selects the colour: nothing at all for a plain caller
+  EXPECT_EQ(h.caller.received(), "plain");
+  EXPECT_EQ(h.s.console->screen.foreground(), 4);
+}
+
+TEST(ColourSetters, EmptyTextStillSendsTheSequenceAndCountsNoLine) {
+  DoorHarness h;
+  h.startCaller();
+  h.caller.clearReceived();
+  colourYellow(h.s);
+  EXPECT_EQ(h.caller.received(), ESC + "[1;33;40m");
+  EXPECT_EQ(h.s.linesOnPage, 0);
+}
+
+TEST(ColourSetters, LocalSessionWritesNothingToALine) {
+  DoorHarness h;
+  h.startLocal();
+  h.s.console->screen.moveCursor(3, 1);
+  h.s.outputLine = "local";
+  colourLightRed(h.s);
+  EXPECT_EQ(h.s.console->screen.rowText(3).substr(0, 5), "local");
+  EXPECT_EQ(h.s.console->screen.cell(3, 1).fg, 12);
+  EXPECT_FALSE(h.s.line.isOpen());
+}
+
+TEST(RingBell, BellAheadOfTheLineEndForTheCallerOnly) {
+  DoorHarness h;
+  h.startCaller();
+  h.caller.clearReceived();
+  const int bells = h.s.console->screen.bellCount();
+  ringBell(h.s);
+  EXPECT_EQ(h.caller.received(), "\a\r\n");
+  EXPECT_EQ(h.s.console->screen.bellCount(), bells);
+}
+
+}  // namespace
+}  // namespace door

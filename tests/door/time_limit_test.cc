@@ -1,0 +1,117 @@
+// The caller's time: the status line's minutes, the warnings of the last three minutes and the
+// time-limit exit, with the clock moved by hand.
+#include "door/time_limit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/output.h"
+#include "tests/door/door_harness.h"
+
+namespace door {
+namespace {
+
+using testing::DoorHarness;
+
+std::string statusMinutes(DoorHarness& h) {
+  return h.s.console->screen.rowText(24).substr(75, 5);
+}
+
+void sendText(DoorHarness& h, const std::string& text) {
+  h.s.outputLine = text;
+  sendLine(h.s);
+}
+
+TEST(TimeLimit, TenMinutesCountDownWarnThreeTimesAndEnd) {
+  DoorHarness h;
+  h.startCaller({.colour = false, .minutes = 10});
+  EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 540);
+  sendText(h, "one");
+  EXPECT_EQ(statusMinutes(h), " 9   ");
+  h.caller.clearReceived();
+
+  h.clock.advance(361);  // 179 seconds left: the figure passes 2
+  sendText(h, "two");
+  EXPECT_EQ(h.caller.received(), "two\r\n** You have 2 minutes remaining! **\n\atwo\r\n");
+  EXPECT_EQ(statusMinutes(h), " 2   ");
+  h.caller.clearReceived();
+  sendText(h, "again");
+  EXPECT_EQ(h.caller.received(), "again\r\n");  // no second warning for the same figure
+
+  for (int expected : {1, 0}) {
+    h.clock.advance(60);
+    h.caller.clearReceived();
+    sendText(h, "x");
+    EXPECT_NE(h.caller.received().find("** You have " + std::to_string(expected) + " minutes"),
+              std::string::npos);
+  }
+  h.clock.advance(60);  // second 541
+  h.caller.clearReceived();
+  EXPECT_TRUE(h.endsProgram([&] { sendText(h, "late"); }));
+  EXPECT_EQ(h.caller.received(), "late\r\nTIME LIMIT EXCEEDED!\r");
+  EXPECT_FALSE(h.s.line.isOpen());
+}
+
+TEST(TimeLimit, TwoMinutesWarnAtTheFirstLine) {
+  DoorHarness h;
+  h.startCaller({.colour = false, .minutes = 2});
+  h.caller.clearReceived();
+  sendText(h, "hi");
+  EXPECT_EQ(h.caller.received(), "hi\r\n** You have 1 minutes remaining! **\n\ahi\r\n");
+}
+
+TEST(TimeLimit, OneMinuteGivesNoWarningAndEndsAfterTheStartSecond) {
+  DoorHarness h;
+  h.startCaller({.colour = false, .minutes = 1});
+  h.caller.clearReceived();
+  sendText(h, "hi");
+  EXPECT_EQ(h.caller.received(), "hi\r\n");
+  h.clock.advance(1);
+  EXPECT_TRUE(h.endsProgram([&] { sendText(h, "bye"); }));
+}
+
+TEST(TimeLimit, NoMinutesEndTheFirstLine) {
+  for (int minutes : {0}) {
+    DoorHarness h;
+    h.startCaller({.colour = false, .minutes = minutes});
+    h.caller.clearReceived();
+    EXPECT_TRUE(h.endsProgram([&] { sendText(h, "hi"); }));
+    EXPECT_EQ(h.caller.received(), "hi\r\nTIME LIMIT EXCEEDED!\r");
+  }
+}
+
+TEST(TimeLimit, LocalSessionShows998) {
+  DoorHarness h;
+  h.startLocal();
+  sendText(h, "");
+  EXPECT_EQ(statusMinutes(h), " 998 ");
+  EXPECT_EQ(h.s.console->screen.cell(24, 77).fg, 1);
+  EXPECT_EQ(h.s.console->screen.cell(24, 77).bg, 15);
+}
+
+TEST(TimeLimit, PastMidnightTheLimitNoLongerEndsTheCall) {
+  DoorHarness h({1991, 3, 14, 23, 59, 0, 0});
+  h.startCaller({.colour = false, .minutes = 10});
+  h.clock.advance(11 * 60);
+  EXPECT_FALSE(h.endsProgram([&] { sendText(h, "still here"); }));
+  EXPECT_EQ(std::stol(h.s.shownMinutes), (86340 + 540 - 600) / 60);
+}
+
+TEST(StatusLine, DrawnOnlyWhenTheFigureChanges) {
+  DoorHarness h;
+  h.startCaller({.minutes = 30});
+  sendText(h, "a");
+  platform::Screen& screen = h.s.console->screen;
+  screen.moveCursor(24, 77);
+  screen.write("X");
+  screen.moveCursor(5, 1);
+  sendText(h, "b");
+  EXPECT_EQ(screen.cell(24, 77).ch, 'X');
+  h.clock.advance(60);
+  sendText(h, "c");
+  EXPECT_EQ(statusMinutes(h), " 28  ");
+}
+
+}  // namespace
+}  // namespace door
