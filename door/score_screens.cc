@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "door/colour.h"
 #include "door/error_trap.h"
+#include "door/game_screens.h"
 #include "door/output.h"
 #include "platform/files.h"
 
@@ -24,12 +25,8 @@ const char kPlainHeading[] = "Player Name             Score               Last P
 const char kLastMonth[] = "Last Month's ScamperQuarryChaser! High Scorer";
 const char kTopScorers[] = "ScamperQuarryChaser! Top Scorers";
 
-std::string amountText(double value) {
-  return "$" + common::groupThousands(common::numberText(value));
-}
-
 std::string highScorerText(const ScoreTable& t) {
-  return t.highScorerName + " with " + amountText(t.highScore);
+  return t.highScorerName + " with " + moneyText(t.highScore);
 }
 
 std::string sequence(const char* text) {
@@ -79,7 +76,7 @@ std::string configLine(const DoorSession& s, int number) {
 
 std::string entryRow(const ScoreRecord& record) {
   return std::string(9, ' ') + common::padRight(record.playerName, 20) + std::string(5, ' ') +
-         common::padRight(amountText(record.score), 20) + common::padRight(record.lastPlayed, 8);
+         common::padRight(moneyText(record.score), 20) + common::padRight(record.lastPlayed, 8);
 }
 
 void showScores(DoorSession& s, ScoresForm form) {

@@ -3,11 +3,16 @@
 // what another node wrote meanwhile, and the failures that end in the error trap.
 #include "door/score_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/accounts.h"
@@ -339,6 +344,54 @@ TEST_F(SaveScoresTest, AFailedWriteLeavesTheOldFile) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(location, kLocationSaveScores);
   EXPECT_EQ(h.readFile("SKAMP.SCO"), kFourPlayers);
+}
+
+// Another node holding the lock file beside the score file for a moment.
+class OtherNode {
+ public:
+  explicit OtherNode(int operation) : fd_(open("SKAMP.SCO.LCK", O_RDWR | O_CREAT, 0644)) {
+    EXPECT_EQ(flock(fd_, operation), 0);
+  }
+  ~OtherNode() {
+    if (worker_.joinable()) worker_.join();
+    close(fd_);
+  }
+  // After a moment, runs f and lets go of the lock.
+  template <class F>
+  void releaseLater(F f) {
+    worker_ = std::thread([this, f] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      f();
+      flock(fd_, LOCK_UN);
+    });
+  }
+
+ private:
+  int fd_;
+  std::thread worker_;
+};
+
+TEST(ScoreFileLock, ALoadWaitsForAWriterToFinish) {
+  DoorHarness h;
+  h.writeFile("SKAMP.SCO", "\"Old\",1\r\n");
+  OtherNode writer(LOCK_EX);
+  writer.releaseLater([&] { h.writeFile("SKAMP.SCO", "\"New\",2\r\n"); });
+  loadScores(h.s);
+  EXPECT_EQ(h.s.scores.highScorerName, "New");
+}
+
+TEST_F(SaveScoresTest, ASaveWaitsForReadersToFinish) {
+  load(kFourPlayers);
+  std::string seenByReader;
+  {
+    OtherNode reader(LOCK_SH);
+    reader.releaseLater([&] { seenByReader = h.readFile("SKAMP.SCO"); });
+    save(600);
+  }
+  EXPECT_EQ(seenByReader, kFourPlayers);
+  EXPECT_EQ(
+      h.readFile("SKAMP.SCO").rfind("\"Old\",7\r\n" + entryLine("SysOp", 600, "03-14-1991"), 0),
+      0u);
 }
 
 TEST(ScoreFileText, WritesNumbersPlainAndEveryLineWithCrLf) {
