@@ -203,7 +203,7 @@ TEST_F(SetupProgram, FileItCannotWriteStopsWithAReport) {
   // A directory in the way of SKAMP.CFG, with something in it so it cannot be replaced.
   fs::create_directories(dir_ / "SKAMP.CFG" / "inside");
   std::string errors;
-  EXPECT_EQ(scripted(" 1\rQ\rA\rL\rd\rn\rb\rb\ry\r \rY\r3\rc\rd\rc\rw\ry\r   ", &errors), 1);
+  EXPECT_EQ(scripted(" 1\rQ\rA\rL\rd\rn\rb\rb\ry\r Y\r3\rc\rd\rc\rw\ry\r   ", &errors), 1);
   EXPECT_NE(errors.find("SKAMP.CFG"), std::string::npos) << errors;
   EXPECT_FALSE(fs::exists(dir_ / "DOOR3.BAT"));
 }
