@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +29,13 @@ CallerEnd::CallerEnd() {
   slavePath_ = ptsname(master_);
   // Hold the slave open ourselves so the master never sees a hang-up before the door opens it.
   holdSlave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Raw from the start, as the door will set it: a script typed before the door opens the line
+  // must arrive byte for byte, not through line editing.
+  termios raw{};
+  if (holdSlave_ >= 0 && tcgetattr(holdSlave_, &raw) == 0) {
+    cfmakeraw(&raw);
+    tcsetattr(holdSlave_, TCSANOW, &raw);
+  }
   reader_ = std::thread([this] { readLoop(); });
 }
 

@@ -55,6 +55,14 @@ struct VisitOptions {
   std::string dataBits = "8";         // DOOR.SYS line 3
 };
 
+// A caller without ANSI colour, with the given minutes.
+inline VisitOptions plainCaller(int minutes = 60) {
+  VisitOptions o;
+  o.colour = false;
+  o.minutes = minutes;
+  return o;
+}
+
 class DoorHarness {
  public:
   // Starts at 10:00:00 on 03-14-1991 unless told otherwise.

@@ -13,11 +13,12 @@ namespace door {
 namespace {
 
 using testing::DoorHarness;
+using testing::plainCaller;
 using testing::VisitOptions;
 
 TEST(ReadLine, AnswersTypedAheadAreTakenOnePerPrompt) {
   DoorHarness h;
-  h.startCaller({.colour = false});
+  h.startCaller(plainCaller());
   h.caller.type("1;Y;N\r");
   readLine(h.s);
   EXPECT_EQ(h.s.inputLine, "1");
@@ -55,7 +56,7 @@ class Editing : public ::testing::TestWithParam<EditCase> {};
 TEST_P(Editing, EchoAndAnswer) {
   const EditCase c = GetParam();
   DoorHarness h;
-  h.startCaller({.colour = false});
+  h.startCaller(plainCaller());
   h.caller.type(c.typed);
   h.caller.clearReceived();
   readLine(h.s);
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, Editing,
 
 TEST(ReadLine, ALongPasteKeepsTheFirst255CharactersButEchoesAll) {
   DoorHarness h;
-  h.startCaller({.colour = false});
+  h.startCaller(plainCaller());
   const std::string paste(300, 'x');
   h.caller.type(paste + "\r");
   h.caller.clearReceived();
@@ -107,7 +108,7 @@ TEST(ReadLine, LocalSessionNeverReadsALine) {
 
 TEST(ReadLine, FiveIdleMinutesEndTheCall) {
   DoorHarness h;
-  h.startCaller({.colour = false});
+  h.startCaller(plainCaller());
   h.caller.clearReceived();
   EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
   EXPECT_EQ(h.caller.received(), "No input in 5 minutes!  Returning to BBS.\r\n");
@@ -117,7 +118,7 @@ TEST(ReadLine, FiveIdleMinutesEndTheCall) {
 
 TEST(ReadLine, TypingWithoutEnterStillTimesOutOnTheSameLine) {
   DoorHarness h;
-  h.startCaller({.colour = false});
+  h.startCaller(plainCaller());
   h.caller.type("abc");
   h.caller.clearReceived();
   EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
@@ -138,7 +139,9 @@ TEST(CheckCarrier, HangUpShowsTheMessageLocallyAndEnds) {
 
 TEST(CheckCarrier, ALongBoardNameStartsAtColumnOne) {
   DoorHarness h;
-  h.startCaller({.bbsName = std::string(60, 'B')});
+  VisitOptions o;
+  o.bbsName = std::string(60, 'B');
+  h.startCaller(o);
   h.caller.hangUp();
   EXPECT_TRUE(h.endsProgram([&] { checkCarrier(h.s); }));
   EXPECT_EQ(h.s.console->screen.rowText(5).substr(0, 31), "Carrier Dropped - Returning to ");

@@ -13,6 +13,7 @@ namespace door {
 namespace {
 
 using testing::DoorHarness;
+using testing::plainCaller;
 using testing::VisitOptions;
 
 const std::string ESC = "\x1b";
@@ -158,7 +159,7 @@ TEST(MorePrompt, NonStopOnlyResetsTheCount) {
 
 TEST(PressEnter, PromptThenTheLine) {
   DoorHarness h;
-  h.startCaller({.colour = false});
+  h.startCaller(plainCaller());
   h.caller.type("ok\r");
   h.caller.clearReceived();
   pressEnter(h.s);
@@ -177,7 +178,9 @@ class Positioning : public ::testing::TestWithParam<PositionCase> {};
 TEST_P(Positioning, PrefixByModeAndKind) {
   const PositionCase c = GetParam();
   DoorHarness h;
-  h.startCaller({.colour = c.colour});
+  VisitOptions o;
+  o.colour = c.colour;
+  h.startCaller(o);
   h.caller.clearReceived();
   positionCursor(h.s, 11, 1, c.kind);
   EXPECT_EQ(h.caller.received(), c.expected);
@@ -250,7 +253,7 @@ TEST(ColourSetters, LocalPairAndSequence) {
 
 TEST(ColourSetters, PlainCallerGetsOnlyTheText) {
   DoorHarness h;
-  h.startCaller({.colour = false});
+  h.startCaller(plainCaller());
   h.caller.clearReceived();
   h.s.outputLine = "plain";
   colourLightGreen(h.s);

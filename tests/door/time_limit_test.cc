@@ -13,6 +13,8 @@ namespace door {
 namespace {
 
 using testing::DoorHarness;
+using testing::plainCaller;
+using testing::VisitOptions;
 
 std::string statusMinutes(DoorHarness& h) {
   return h.s.console->screen.rowText(24).substr(75, 5);
@@ -25,7 +27,7 @@ void sendText(DoorHarness& h, const std::string& text) {
 
 TEST(TimeLimit, TenMinutesCountDownWarnThreeTimesAndEnd) {
   DoorHarness h;
-  h.startCaller({.colour = false, .minutes = 10});
+  h.startCaller(plainCaller(10));
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 540);
   sendText(h, "one");
   EXPECT_EQ(statusMinutes(h), " 9   ");
@@ -55,7 +57,7 @@ TEST(TimeLimit, TenMinutesCountDownWarnThreeTimesAndEnd) {
 
 TEST(TimeLimit, TwoMinutesWarnAtTheFirstLine) {
   DoorHarness h;
-  h.startCaller({.colour = false, .minutes = 2});
+  h.startCaller(plainCaller(2));
   h.caller.clearReceived();
   sendText(h, "hi");
   EXPECT_EQ(h.caller.received(), "hi\r\n** You have 1 minutes remaining! **\n\ahi\r\n");
@@ -63,7 +65,7 @@ TEST(TimeLimit, TwoMinutesWarnAtTheFirstLine) {
 
 TEST(TimeLimit, OneMinuteGivesNoWarningAndEndsAfterTheStartSecond) {
   DoorHarness h;
-  h.startCaller({.colour = false, .minutes = 1});
+  h.startCaller(plainCaller(1));
   h.caller.clearReceived();
   sendText(h, "hi");
   EXPECT_EQ(h.caller.received(), "hi\r\n");
@@ -74,7 +76,7 @@ TEST(TimeLimit, OneMinuteGivesNoWarningAndEndsAfterTheStartSecond) {
 TEST(TimeLimit, NoMinutesEndTheFirstLine) {
   for (int minutes : {0}) {
     DoorHarness h;
-    h.startCaller({.colour = false, .minutes = minutes});
+    h.startCaller(plainCaller(minutes));
     h.caller.clearReceived();
     EXPECT_TRUE(h.endsProgram([&] { sendText(h, "hi"); }));
     EXPECT_EQ(h.caller.received(), "hi\r\nTIME LIMIT EXCEEDED!\r");
@@ -92,7 +94,7 @@ TEST(TimeLimit, LocalSessionShows998) {
 
 TEST(TimeLimit, PastMidnightTheLimitNoLongerEndsTheCall) {
   DoorHarness h({1991, 3, 14, 23, 59, 0, 0});
-  h.startCaller({.colour = false, .minutes = 10});
+  h.startCaller(plainCaller(10));
   h.clock.advance(11 * 60);
   EXPECT_FALSE(h.endsProgram([&] { sendText(h, "still here"); }));
   EXPECT_EQ(std::stol(h.s.shownMinutes), (86340 + 540 - 600) / 60);
@@ -100,7 +102,9 @@ TEST(TimeLimit, PastMidnightTheLimitNoLongerEndsTheCall) {
 
 TEST(StatusLine, DrawnOnlyWhenTheFigureChanges) {
   DoorHarness h;
-  h.startCaller({.minutes = 30});
+  VisitOptions o;
+  o.minutes = 30;
+  h.startCaller(o);
   sendText(h, "a");
   platform::Screen& screen = h.s.console->screen;
   screen.moveCursor(24, 77);
