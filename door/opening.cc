@@ -71,12 +71,12 @@ void showLogo(DoorSession& s) {
     positionCursor(s, g.row, g.col, PrefixKind::Ansi);
     colouredLine(s, g.text, colourLightBlue);
   }
-  s.outputLine = " ";
+  s.outputLine.assign(1, ' ');  // row 17: one blank, light blue still in force
   sendLine(s);
-  colouredLine(
-      s,
-      common::centreText("Vellmar Systems International and " + s.config.bbsName + " Presents..."),
-      colourWhite);
+  std::string credit = "Vellmar Systems International and ";
+  credit += s.config.bbsName;
+  credit += " Presents...";
+  colouredLine(s, common::centreText(credit), colourWhite);
   positionCursor(s, 22, 5, PrefixKind::Ansi);
   pressEnter(s);
 }
