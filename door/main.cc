@@ -1,15 +1,26 @@
-// The door program SKAMP: one argument, a configuration file name or LOCAL. The machine (the
-// local console and the system clock) is set up here and handed to one session.
+// The door program SKAMP: a configuration file name or LOCAL, then optionally the line the
+// board hands over: --stdio (the caller on standard input and output) or --socket N (a
+// connected telnet socket on descriptor N). The machine (the local console and the system
+// clock) is set up here and handed to one session.
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/text.h"
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/hangup_signal.h"
 
 namespace {
+
+struct Invocation {
+  std::string commandLine;
+  std::optional<platform::LineChoice> line;
+};
 
 // The argument as a DOS program receives its command line: leading blanks gone, upper case.
 std::string commandLineFrom(int argc, char** argv) {
@@ -20,16 +31,56 @@ std::string commandLineFrom(int argc, char** argv) {
   return common::upperCase(text);
 }
 
+// A descriptor number as typed, or -1.
+int descriptorArgument(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  return std::stoi(text);
+}
+
+// The options after the file name, as typed (not upper-cased). Anything the door does not know
+// makes the whole command line invalid, so a mistyped batch file is reported, not half obeyed.
+Invocation parse(int argc, char** argv) {
+  Invocation in{commandLineFrom(argc, argv), std::nullopt};
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    int fd = 0;
+    if (option == "--stdio" && !in.line) {
+      in.line = platform::LineChoice{platform::LineKind::Stdio, -1};
+    } else if (option == "--socket" && !in.line && i + 1 < argc &&
+               (fd = descriptorArgument(argv[i + 1])) >= 0) {
+      in.line = platform::LineChoice{platform::LineKind::Socket, fd};
+      ++i;
+    } else {
+      return Invocation{};
+    }
+  }
+  // A local test has no caller, and its sysop needs the console.
+  if (in.commandLine == "LOCAL") in.line.reset();
+  return in;
+}
+
+// With the caller on standard input or output, nothing else may read or write there.
+std::unique_ptr<platform::Console> openConsole(const std::optional<platform::LineChoice>& line) {
+  if (line && (line->kind == platform::LineKind::Stdio || line->fd == STDIN_FILENO ||
+               line->fd == STDOUT_FILENO))
+    return platform::Console::headless(-1);
+  return platform::Console::openLocal();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A caller who hangs up must show as lost carrier, not kill the door mid-write.
   std::signal(SIGPIPE, SIG_IGN);
-  const std::string commandLine = commandLineFrom(argc, argv);
-  std::unique_ptr<platform::Console> console = platform::Console::openLocal();
+  // On a line the board handed over, SIGHUP and SIGTERM are the caller going away.
+  platform::installHangupSignals();
+  const Invocation invocation = parse(argc, argv);
+  std::unique_ptr<platform::Console> console = openConsole(invocation.line);
   platform::SystemClock clock;
   door::DoorSession s;
   s.console = console.get();
   s.clock = &clock;
-  return door::runDoor(s, commandLine);
+  s.lineOverride = invocation.line;
+  return door::runDoor(s, invocation.commandLine);
 }

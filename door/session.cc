@@ -3,8 +3,11 @@
 // line with DTR kept at every way out.
 #include "door/session.h"
 
+#include <unistd.h>
+
 #include "common/text.h"
 #include "door/colour.h"
+#include "door/door32.h"
 #include "door/drop_file.h"
 #include "door/error_trap.h"
 #include "door/hot_keys.h"
@@ -19,6 +22,18 @@ namespace {
 constexpr std::uint16_t kCom1Control = 1020, kCom1Status = 1022;
 constexpr std::uint16_t kCom2Control = 764, kCom2Status = 766;
 constexpr std::uint8_t kDtr = 1;
+
+// The board's own line in place of the port. The console lets go of standard input and output
+// when the caller is on them, or keys would be stolen from the caller and cells drawn over them.
+void takeHandedOverLine(DoorSession& s) {
+  const platform::LineChoice& choice = *s.lineOverride;
+  if (choice.kind == platform::LineKind::Stdio || choice.fd == STDIN_FILENO ||
+      choice.fd == STDOUT_FILENO) {
+    s.console->painter.reset();
+    s.console->keyboard = platform::Keyboard::none();
+  }
+  atLocation(kLocationOpenLine, [&] { s.line.take(choice); });
+}
 
 // A caller's line: port registers, speed, colour mode, line settings, and the open.
 void openCallerLine(DoorSession& s) {
@@ -62,6 +77,10 @@ void openCallerLine(DoorSession& s) {
     s.lineSettings.clear();
 
   s.speedText = s.portSpeedText;
+  if (s.lineOverride) {
+    takeHandedOverLine(s);
+    return;
+  }
   // A device path needs its colon to keep the speed apart from the name.
   std::string port = s.portName;
   if (!port.empty() && port[0] == '/' && port.back() != ':') port += ':';
@@ -98,9 +117,13 @@ void startSession(DoorSession& s, const std::string& argument) {
   } else {
     atLocation(kLocationConfig, [&] { common::loadDoorConfig(s.commandLine, s.config); });
     readDropFile(s);
-    if (s.config.bbsType == "1") translateCallInfo(s);
+    if (isDoor32(s.config.dropFilePath))
+      translateDoor32(s);
+    else if (s.config.bbsType == "1")
+      translateCallInfo(s);
     s.callerName = s.dropLines[10];
-    if (s.dropLines[1] == "COM0:") {
+    // A line the board handed over is the caller's, whatever port the drop file names.
+    if (s.dropLines[1] == "COM0:" && !s.lineOverride) {
       s.localMode = 1;
       s.speedText = "Local";
       s.portName = "COM0:";

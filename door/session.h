@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct DoorSession {
   platform::Console* console = nullptr;
   platform::Clock* clock = nullptr;
   platform::SerialLine line;
+  // The line the board handed over (the command line's --stdio or --socket, or DOOR32.SYS):
+  // taken in place of opening the port the drop file names.
+  std::optional<platform::LineChoice> lineOverride;
   platform::PortTable portTable;
   std::mt19937 random;
 

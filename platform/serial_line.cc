@@ -1,6 +1,6 @@
 // The caller's line: the open text's parsing, the termios set-up of the device, the byte
 // traffic, and the modem registers answered from the device's modem lines (or, on a
-// pseudo-terminal, from whether the far end is still there).
+// pseudo-terminal, standard I/O or a socket, from whether the far end is still there).
 #include "platform/serial_line.h"
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/hangup_signal.h"
 
 namespace platform {
 
@@ -102,6 +103,11 @@ std::vector<std::string> splitCommas(const std::string& text) {
   }
 }
 
+void requireOpen(int fd) {
+  if (fd < 0 || fcntl(fd, F_GETFL) < 0)
+    fail(FailureKind::DeviceUnavailable, "descriptor " + std::to_string(fd) + " is not open");
+}
+
 double monotonicMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -159,6 +165,8 @@ OpenText parseOpenText(const std::string& text) {
   return out;
 }
 
+SerialLine::SerialLine() = default;
+
 SerialLine::~SerialLine() {
   close();
 }
@@ -169,6 +177,7 @@ void SerialLine::open(const std::string& openText) {
   const int fd = ::open(settings.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) failErrno("open " + settings.device);
   fd_ = fd;
+  outFd_ = fd;
   settings_ = settings;
   try {
     termios probe{};
@@ -178,6 +187,7 @@ void SerialLine::open(const std::string& openText) {
   } catch (...) {
     ::close(fd_);
     fd_ = -1;
+    outFd_ = -1;
     throw;
   }
   speed_ = settings_.speed;
@@ -186,7 +196,9 @@ void SerialLine::open(const std::string& openText) {
 void SerialLine::adopt(int fd) {
   close();
   if (fd < 0) fail(FailureKind::BadFileName, "no line to adopt");
+  requireOpen(fd);
   fd_ = fd;
+  outFd_ = fd;
   settings_ = OpenText{};
   adoptedFlags_ = fcntl(fd_, F_GETFL);
   if (adoptedFlags_ >= 0) fcntl(fd_, F_SETFL, adoptedFlags_ | O_NONBLOCK);
@@ -199,6 +211,65 @@ void SerialLine::adopt(int fd) {
     control_ = kControlDtr | kControlRts;
   }
   speed_ = 0;
+  // Handed over by the board, the caller can only leave by going away; a signal says so too.
+  watchesSignals_ = true;
+  watchHangupSignals(true);
+}
+
+void SerialLine::take(const LineChoice& choice) {
+  switch (choice.kind) {
+    case LineKind::Serial:
+      close();
+      requireOpen(choice.fd);  // a missing descriptor is a device the board did not give
+      adopt(choice.fd);
+      return;
+    case LineKind::Stdio:
+      takeStandardIo();
+      return;
+    case LineKind::Socket:
+      takeSocket(choice.fd);
+      return;
+  }
+}
+
+void SerialLine::takeStandardIo() {
+  close();
+  requireOpen(STDIN_FILENO);
+  requireOpen(STDOUT_FILENO);
+  if (isatty(STDIN_FILENO)) {
+    auto saved = std::make_unique<termios>();
+    if (tcgetattr(STDIN_FILENO, saved.get()) != 0) failErrno("tcgetattr");
+    termios raw = *saved;
+    makeLineSettings(raw, nullptr);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) failErrno("raw mode on standard input");
+    savedTermios_ = std::move(saved);
+  }
+  kind_ = LineKind::Stdio;
+  fd_ = STDIN_FILENO;
+  outFd_ = STDOUT_FILENO;
+  // The two usually share one open file (the board's pty), so the flags are read before either
+  // is changed and each is given back what it had.
+  adoptedFlags_ = fcntl(fd_, F_GETFL);
+  outFlags_ = fcntl(outFd_, F_GETFL);
+  fcntl(fd_, F_SETFL, adoptedFlags_ | O_NONBLOCK);
+  fcntl(outFd_, F_SETFL, outFlags_ | O_NONBLOCK);
+  hasModemLines_ = false;
+  control_ = kControlDtr | kControlRts;
+  watchesSignals_ = true;
+  watchHangupSignals(true);
+}
+
+void SerialLine::takeSocket(int fd) {
+  close();
+  requireOpen(fd);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+    fail(FailureKind::DeviceUnavailable, "descriptor " + std::to_string(fd) + " is not a socket");
+  adopt(fd);
+  kind_ = LineKind::Socket;
+  telnet_ = TelnetFilter{};
+  // The door echoes every key itself and reads keys as they come.
+  writeRaw(TelnetFilter::offer());
 }
 
 // Raw mode; CLOCAL so neither open nor reads depend on carrier; HUPCL off so that closing
@@ -260,11 +331,21 @@ void SerialLine::configure(const OpenText* settings) {
 }
 
 void SerialLine::close() {
-  if (fd_ >= 0) {
+  if (fd_ >= 0 && kind_ == LineKind::Stdio) {
+    if (savedTermios_) tcsetattr(fd_, TCSANOW, savedTermios_.get());
+    if (outFlags_ >= 0) fcntl(outFd_, F_SETFL, outFlags_);
+    if (adoptedFlags_ >= 0) fcntl(fd_, F_SETFL, adoptedFlags_);
+  } else if (fd_ >= 0) {
     if (adoptedFlags_ >= 0) fcntl(fd_, F_SETFL, adoptedFlags_);
     ::close(fd_);
   }
+  if (watchesSignals_) watchHangupSignals(false);
+  watchesSignals_ = false;
+  savedTermios_.reset();
+  kind_ = LineKind::Serial;
   fd_ = -1;
+  outFd_ = -1;
+  outFlags_ = -1;
   adoptedFlags_ = -1;
   isSocket_ = false;
   hasModemLines_ = false;
@@ -272,14 +353,24 @@ void SerialLine::close() {
   peeked_ = -1;
 }
 
+bool SerialLine::signalledAway() {
+  if (!watchesSignals_ || !hangupSignalled()) return false;
+  noteHangup();
+  return true;
+}
+
 void SerialLine::write(const std::string& bytes) {
   if (fd_ < 0) fail(FailureKind::DeviceIo, "the line is not open");
+  writeRaw(kind_ == LineKind::Socket ? TelnetFilter::escape(bytes) : bytes);
+}
+
+void SerialLine::writeRaw(const std::string& bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   double stallStart = -1;
-  while (left > 0 && !hungUp_) {
+  while (left > 0 && !hungUp_ && !signalledAway()) {
     // A socket standing in for the line must not raise SIGPIPE when the far end has gone.
-    const ssize_t n = isSocket_ ? ::send(fd_, p, left, MSG_NOSIGNAL) : ::write(fd_, p, left);
+    const ssize_t n = isSocket_ ? ::send(outFd_, p, left, MSG_NOSIGNAL) : ::write(outFd_, p, left);
     if (n > 0) {
       p += n;
       left -= static_cast<std::size_t>(n);
@@ -292,8 +383,9 @@ void SerialLine::write(const std::string& bytes) {
       if (stallStart < 0) stallStart = now;
       const double waited = now - stallStart;
       if (waited >= kWriteStallMs) fail(FailureKind::DeviceIo, "the line stopped taking bytes");
-      pollfd pfd{fd_, POLLOUT, 0};
-      const int r = ::poll(&pfd, 1, static_cast<int>(kWriteStallMs - waited) + 1);
+      // A hang-up signal ends the wait for a caller who has stopped reading.
+      pollfd pfds[2] = {{outFd_, POLLOUT, 0}, {hangupSignalFd(), POLLIN, 0}};
+      const int r = ::poll(pfds, 2, static_cast<int>(kWriteStallMs - waited) + 1);
       if (r < 0 && errno != EINTR) failErrno("waiting to write");
       continue;  // ready, hung up or timed out: the next write or the clock tells which
     }
@@ -314,7 +406,9 @@ bool SerialLine::byteWaiting() {
     unsigned char c = 0;
     const ssize_t n = ::read(fd_, &c, 1);
     if (n == 1) {
-      peeked_ = c;
+      const int byte = kind_ == LineKind::Socket ? telnet_.take(c) : c;
+      if (byte < 0) continue;  // a telnet command: look for the byte after it
+      peeked_ = byte;
       return true;
     }
     if (n == 0) {
@@ -339,7 +433,7 @@ int SerialLine::readByte() {
 }
 
 bool SerialLine::carrier() {
-  if (fd_ < 0 || hungUp_) return false;
+  if (fd_ < 0 || hungUp_ || signalledAway()) return false;
   if (hasModemLines_) {
     int bits = 0;
     if (ioctl(fd_, TIOCMGET, &bits) != 0) {
@@ -348,8 +442,12 @@ bool SerialLine::carrier() {
     }
     return (bits & TIOCM_CAR) != 0;
   }
-  pollfd pfd{fd_, POLLIN, 0};
-  if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  // A socket whose peer has shut down its side has hung up, even if it could still read.
+  const short gone = POLLHUP | POLLERR | POLLNVAL | (isSocket_ ? POLLRDHUP : 0);
+  pollfd pfds[2] = {{fd_, static_cast<short>(POLLIN | (isSocket_ ? POLLRDHUP : 0)), 0},
+                    {outFd_, 0, 0}};
+  const nfds_t count = outFd_ != fd_ ? 2 : 1;
+  if (::poll(pfds, count, 0) > 0 && ((pfds[0].revents | pfds[1].revents) & gone)) {
     noteHangup();  // bytes sent before the hang-up can still be read
     return false;
   }
@@ -357,7 +455,7 @@ bool SerialLine::carrier() {
 }
 
 std::uint8_t SerialLine::modemStatus() {
-  if (fd_ < 0 || hungUp_) return kStatusCts;
+  if (fd_ < 0 || hungUp_ || signalledAway()) return kStatusCts;
   if (!hasModemLines_) return carrier() ? kStatusCarrier | kStatusCts : kStatusCts;
   int bits = 0;
   if (ioctl(fd_, TIOCMGET, &bits) != 0) {

@@ -7,15 +7,35 @@
 // The modem registers are answered from the open line with the PC's bit positions: status
 // bit 7 carrier detect, bit 4 clear-to-send; control bit 0 DTR. A device without modem lines
 // (a pseudo-terminal) has carrier until the far end hangs up and clear-to-send always.
+//
+// A board may instead hand the caller over already connected: on standard input and output,
+// as a telnet socket, or as a serial descriptor left open. Such a line has no modem lines:
+// carrier is the peer still being there (and no SIGHUP or SIGTERM received), clear-to-send is
+// always set and DTR writes change nothing.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/telnet.h"
 
 struct termios;
 
 namespace platform {
+
+enum class LineKind {
+  Serial,  // a device opened from an open text, or a descriptor the board left open
+  Stdio,   // read standard input, write standard output
+  Socket,  // a connected telnet socket
+};
+
+// A line the board has handed over. Serial with a descriptor adopts that descriptor.
+struct LineChoice {
+  LineKind kind = LineKind::Serial;
+  int fd = -1;
+};
 
 struct OpenText {
   std::string port;    // as written, e.g. "COM1:" or "/dev/pts/3"
@@ -43,7 +63,7 @@ void makeLineSettings(termios& t, const OpenText* settings);
 
 class SerialLine {
  public:
-  SerialLine() = default;
+  SerialLine();
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
   ~SerialLine();
@@ -54,15 +74,24 @@ class SerialLine {
   void open(const std::string& openText);
   // Takes an already open descriptor (inherited), setting it raw when it is a terminal. The
   // descriptor is made non-blocking while it is held; close() gives it back its flags.
+  // Throws PlatformError (DeviceUnavailable) for a descriptor that is not open.
   void adopt(int fd);
+  // Takes the line a board handed over. Standard input, when a terminal, is made raw; its
+  // settings and both descriptors' flags come back at close() and the descriptors stay open.
+  // A socket speaks telnet from here on and is offered echo and no go-ahead at once. Throws
+  // PlatformError (DeviceUnavailable) when a descriptor is not open or not a socket.
+  void take(const LineChoice& choice);
   bool isOpen() const { return fd_ >= 0; }
+  LineKind kind() const { return kind_; }
+  // The descriptor the caller's bytes arrive on.
   int fd() const { return fd_; }
-  // Closes the descriptor; DTR stays as it was.
+  // Closes the descriptor (standard I/O stays open); DTR stays as it was.
   void close();
 
   // Writes every byte (waiting in poll when the device is full). Throws PlatformError
   // (DeviceIo) when the device fails; a hung-up far end only drops carrier.
   void write(const std::string& bytes);
+  // On a socket, telnet commands are taken out here and never show as a byte.
   bool byteWaiting();
   // One byte, or -1 when none is waiting.
   int readByte();
@@ -84,8 +113,18 @@ class SerialLine {
   void noteHangup() { hungUp_ = true; }
 
   void configure(const OpenText* settings);
+  void takeStandardIo();
+  void takeSocket(int fd);
+  void writeRaw(const std::string& bytes);
+  bool signalledAway();
 
+  LineKind kind_ = LineKind::Serial;
   int fd_ = -1;
+  int outFd_ = -1;     // where the caller's bytes go: fd_, or standard output
+  int outFlags_ = -1;  // standard output's file flags, restored on close
+  bool watchesSignals_ = false;
+  std::unique_ptr<termios> savedTermios_;  // standard input's settings before raw mode
+  TelnetFilter telnet_;
   bool hasModemLines_ = false;
   bool hungUp_ = false;
   bool isSocket_ = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/hangup_signal.h"
 
 namespace platform {
 
@@ -60,6 +61,8 @@ bool waitForInput(std::initializer_list<int> fds, double timeoutSeconds, Clock& 
   std::vector<pollfd> watched;
   for (int fd : fds)
     if (fd >= 0) watched.push_back(pollfd{fd, POLLIN, 0});
+  // A hang-up signal ends whatever the door was waiting for.
+  if (hangupSignalFd() >= 0) watched.push_back(pollfd{hangupSignalFd(), POLLIN, 0});
   if (std::isnan(timeoutSeconds)) timeoutSeconds = 0;
 
   if (!clock.isManual() || timeoutSeconds < 0) return pollFor(watched, timeoutSeconds);

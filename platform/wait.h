@@ -11,7 +11,7 @@
 namespace platform {
 
 // Returns true when a descriptor is ready, false on time-out. timeoutSeconds < 0 waits
-// without a bound.
+// without a bound. The hang-up signal pipe, once installed, is always watched too.
 bool waitForInput(std::initializer_list<int> fds, double timeoutSeconds, Clock& clock);
 
 }  // namespace platform
