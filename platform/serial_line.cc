@@ -481,6 +481,8 @@ std::uint8_t SerialLine::modemControl() {
 }
 
 void SerialLine::setModemControl(std::uint8_t value) {
+  // A board's telnet or standard I/O line has no DTR: it stays up as far as the door can tell.
+  if (kind_ != LineKind::Serial) return;
   control_ = value;
   if (fd_ < 0 || !hasModemLines_ || hungUp_) return;
   int on = 0, off = 0;

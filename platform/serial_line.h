@@ -101,10 +101,12 @@ class SerialLine {
   // carrier, so nobody waits for clear-to-send on a line that is gone.
   std::uint8_t modemStatus();
   // Modem control register: bit 0 DTR (bit 1 RTS). Without modem lines, and after close(),
-  // the value written is remembered and read back; closing never lowers DTR.
+  // the value written is remembered and read back; closing never lowers DTR. On standard I/O
+  // and a socket writes are ignored and DTR and RTS read as set.
   std::uint8_t modemControl();
   void setModemControl(std::uint8_t value);
-  // False once the far end has hung up.
+  // False once the far end has hung up (end of input, an I/O error, a reset), or, on a line
+  // the board handed over, once SIGHUP or SIGTERM has arrived.
   bool carrier();
 
   long speed() const { return speed_; }

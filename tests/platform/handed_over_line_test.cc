@@ -1,0 +1,372 @@
+// Lines a board hands the door already connected: a telnet socket (over a Unix socket pair and
+// over TCP on the loopback, which can also be reset), standard input and output on a
+// pseudo-terminal, and an inherited descriptor; and SIGHUP and SIGTERM taken as the caller
+// going away. The test plays the board's far end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/hangup_signal.h"
+#include "platform/serial_line.h"
+#include "platform/wait.h"
+
+namespace platform {
+namespace {
+
+const std::string kOffer("\xFF\xFB\x01\xFF\xFB\x03", 6);
+
+// A connected pair of sockets: the door's end and the caller's.
+class SocketPair {
+ public:
+  enum class Kind { Unix, Tcp };
+  explicit SocketPair(Kind kind) {
+    if (kind == Kind::Unix) {
+      int sv[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) == 0) {
+        door_ = sv[0];
+        caller_ = sv[1];
+      }
+      return;
+    }
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        listen(listener, 1) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) == 0) {
+      caller_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (connect(caller_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        door_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    if (listener >= 0) ::close(listener);
+  }
+  ~SocketPair() {
+    if (caller_ >= 0) ::close(caller_);
+  }
+  bool ok() const { return door_ >= 0 && caller_ >= 0; }
+  // Given to the line, which closes it.
+  int door() const { return door_; }
+  int caller() const { return caller_; }
+
+  void send(const std::string& bytes) {
+    ASSERT_EQ(::send(caller_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // What the caller receives, waiting up to a second for each read.
+  std::string receive(std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{caller_, POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) break;
+      char buf[256];
+      const ssize_t n = ::read(caller_, buf, std::min(sizeof buf, count - got.size()));
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  void hangUp() {
+    ::close(caller_);
+    caller_ = -1;
+  }
+  // Closing with a zero linger time sends a reset instead of an orderly end.
+  void reset() {
+    linger l{1, 0};
+    setsockopt(caller_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    hangUp();
+  }
+  void endOutput() { shutdown(caller_, SHUT_WR); }
+
+ private:
+  int door_ = -1;
+  int caller_ = -1;
+};
+
+// Everything the door's line hands on, after waiting (up to a second) for the first byte.
+std::string doorReadsAll(SerialLine& line) {
+  pollfd p{line.fd(), POLLIN, 0};
+  poll(&p, 1, 1000);
+  std::string got;
+  for (int c; (c = line.readByte()) >= 0;) got += static_cast<char>(c);
+  return got;
+}
+
+TEST(SocketLine, OffersEchoThenDoubles255AndTakesCommandsOut) {
+  SocketPair pair(SocketPair::Kind::Unix);
+  ASSERT_TRUE(pair.ok());
+  SerialLine line;
+  line.take({LineKind::Socket, pair.door()});
+  EXPECT_EQ(line.kind(), LineKind::Socket);
+  EXPECT_EQ(pair.receive(kOffer.size()), kOffer) << "the offer comes before anything else";
+
+  line.write(
+      std::string("Ann\xFF"
+                  "Lee\r\n",
+                  9));
+  EXPECT_EQ(pair.receive(10), std::string("Ann\xFF\xFF"
+                                          "Lee\r\n",
+                                          10));
+
+  pair.send(
+      std::string("\xFF\xFD\x01"
+                  "1\r\0"
+                  "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"
+                  "x\xFF\xFF\r\n",
+                  20));
+  EXPECT_EQ(doorReadsAll(line), std::string("1\rx\xFF\r", 5));
+  EXPECT_FALSE(line.byteWaiting()) << "a command alone is no byte for the door";
+  pair.send(std::string("\xFF\xF1", 2));
+  EXPECT_EQ(doorReadsAll(line), "");
+}
+
+TEST(SocketLine, ClearToSendAlwaysAndDtrWritesChangeNothing) {
+  SocketPair pair(SocketPair::Kind::Unix);
+  ASSERT_TRUE(pair.ok());
+  SerialLine line;
+  line.take({LineKind::Socket, pair.door()});
+  EXPECT_EQ(line.modemStatus(), 128 + 16);
+  line.setModemControl(0);
+  EXPECT_EQ(line.modemControl() & 1, 1);
+  EXPECT_TRUE(line.carrier()) << "lowering DTR does not hang up a telnet caller";
+}
+
+struct HangUpCase {
+  const char* what;
+  SocketPair::Kind kind;
+  void (SocketPair::*hangUp)();
+};
+
+const HangUpCase kHangUps[] = {
+    {"socket pair closed", SocketPair::Kind::Unix, &SocketPair::hangUp},
+    {"socket pair at end of input", SocketPair::Kind::Unix, &SocketPair::endOutput},
+    {"TCP closed", SocketPair::Kind::Tcp, &SocketPair::hangUp},
+    {"TCP at end of input", SocketPair::Kind::Tcp, &SocketPair::endOutput},
+    {"TCP reset", SocketPair::Kind::Tcp, &SocketPair::reset},
+};
+
+TEST(SocketLine, EveryWayOfGoingIsLostCarrier) {
+  for (const HangUpCase& c : kHangUps) {
+    SCOPED_TRACE(c.what);
+    SocketPair pair(c.kind);
+    ASSERT_TRUE(pair.ok());
+    SerialLine line;
+    line.take({LineKind::Socket, pair.door()});
+    EXPECT_TRUE(line.carrier());
+    (pair.*c.hangUp)();
+    pollfd p{line.fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1) << "the hang-up wakes a wait";
+    EXPECT_FALSE(line.carrier());
+    EXPECT_EQ(line.modemStatus(), 16) << "clear-to-send without carrier";
+    EXPECT_NO_THROW(line.write("into the void\r\n"));
+    EXPECT_NO_THROW(line.write("and again\r\n"));
+    EXPECT_EQ(line.readByte(), -1);
+    EXPECT_FALSE(line.carrier());
+  }
+}
+
+TEST(SocketLine, AReadThatFindsTheEndNotesTheHangUp) {
+  SocketPair pair(SocketPair::Kind::Tcp);
+  ASSERT_TRUE(pair.ok());
+  SerialLine line;
+  line.take({LineKind::Socket, pair.door()});
+  pair.send("y");
+  pair.endOutput();
+  EXPECT_EQ(doorReadsAll(line), "y") << "what was sent before the end is still read";
+  EXPECT_FALSE(line.carrier());
+}
+
+// Descriptors the board promised but did not give.
+TEST(HandedOverLine, ADescriptorThatIsNotThereIsAnUnavailableDevice) {
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  int closed = dup(p[0]);
+  ASSERT_GE(closed, 0);
+  ::close(closed);
+  const struct {
+    const char* what;
+    LineChoice choice;
+  } cases[] = {
+      {"socket on a closed descriptor", {LineKind::Socket, closed}},
+      {"socket without a descriptor", {LineKind::Socket, -1}},
+      {"socket on a pipe", {LineKind::Socket, p[0]}},
+      {"serial on a closed descriptor", {LineKind::Serial, closed}},
+      {"serial without a descriptor", {LineKind::Serial, -1}},
+  };
+  for (const auto& c : cases) {
+    SerialLine line;
+    try {
+      line.take(c.choice);
+      ADD_FAILURE() << c.what << ": taken";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(e.kind, FailureKind::DeviceUnavailable) << c.what;
+    }
+    EXPECT_FALSE(line.isOpen()) << c.what;
+  }
+  EXPECT_NE(fcntl(p[0], F_GETFD), -1) << "a refused descriptor is not closed";
+  ::close(p[0]);
+  ::close(p[1]);
+}
+
+// Standard input and output on a pseudo-terminal, as a board that runs the door on its own
+// pty does it. The test's own descriptors 0 and 1 are put back before anything is asserted.
+class StdioLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave_, 0);
+    ASSERT_EQ(tcgetattr(slave_, &cooked_), 0);
+    ASSERT_NE(cooked_.c_lflag & ICANON, 0u) << "a fresh pty starts in line mode";
+  }
+  void TearDown() override {
+    giveBackStdio();
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  void slaveAsStdio() {
+    savedIn_ = dup(STDIN_FILENO);
+    savedOut_ = dup(STDOUT_FILENO);
+    fflush(stdout);
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+  }
+  void giveBackStdio() {
+    if (savedIn_ >= 0) dup2(savedIn_, STDIN_FILENO), ::close(savedIn_);
+    if (savedOut_ >= 0) dup2(savedOut_, STDOUT_FILENO), ::close(savedOut_);
+    savedIn_ = savedOut_ = -1;
+  }
+  std::string callerReads(std::size_t count) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 1000) <= 0) break;
+      char buf[256];
+      const ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - got.size()));
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  int savedIn_ = -1;
+  int savedOut_ = -1;
+  termios cooked_{};
+};
+
+TEST_F(StdioLine, RawWhileHeldAndGivenBackAsFound) {
+  const int flags = fcntl(slave_, F_GETFL);
+  slaveAsStdio();
+  SerialLine line;
+  line.take({LineKind::Stdio, -1});
+  termios held{};
+  tcgetattr(STDIN_FILENO, &held);
+  line.write(std::string("a\r\n\xFF", 4));
+  ASSERT_EQ(::write(master_, "q\r", 2), 2);
+  pollfd p{line.fd(), POLLIN, 0};
+  poll(&p, 1, 1000);
+  const int first = line.readByte();
+  const int second = line.readByte();
+  const bool carrierWhileThere = line.carrier();
+  const std::uint8_t status = line.modemStatus();
+  line.close();
+  termios after{};
+  tcgetattr(STDIN_FILENO, &after);
+  const bool stdinStillOpen = fcntl(STDIN_FILENO, F_GETFD) != -1;
+  const bool stdoutStillOpen = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+  giveBackStdio();
+
+  EXPECT_EQ(held.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw while the door holds it";
+  EXPECT_EQ(held.c_iflag & ICRNL, 0u) << "a carriage return arrives as itself";
+  EXPECT_EQ(callerReads(4), std::string("a\r\n\xFF", 4)) << "no telnet on a terminal";
+  EXPECT_EQ(first, 'q');
+  EXPECT_EQ(second, '\r');
+  EXPECT_TRUE(carrierWhileThere);
+  EXPECT_EQ(status, 128 + 16);
+  EXPECT_EQ(after.c_lflag, cooked_.c_lflag);
+  EXPECT_EQ(after.c_iflag, cooked_.c_iflag);
+  EXPECT_EQ(after.c_oflag, cooked_.c_oflag);
+  EXPECT_EQ(after.c_cflag, cooked_.c_cflag);
+  EXPECT_EQ(fcntl(slave_, F_GETFL), flags) << "not left non-blocking";
+  EXPECT_TRUE(stdinStillOpen && stdoutStillOpen) << "the board's descriptors stay open";
+}
+
+TEST_F(StdioLine, TheTerminalHangingUpIsLostCarrier) {
+  slaveAsStdio();
+  SerialLine line;
+  line.take({LineKind::Stdio, -1});
+  ::close(master_);
+  master_ = -1;
+  const bool carrier = line.carrier();
+  const std::uint8_t status = line.modemStatus();
+  bool threw = false;
+  try {
+    line.write("gone\r\n");
+  } catch (const PlatformError&) {
+    threw = true;
+  }
+  line.close();
+  giveBackStdio();
+  EXPECT_FALSE(carrier);
+  EXPECT_EQ(status, 16);
+  EXPECT_FALSE(threw);
+}
+
+// SIGHUP and SIGTERM in a child of the test, so that one acting as it always did ends only
+// the child: while a handed-over line is held they are lost carrier and wake a wait; without
+// one the program ends by the signal, as before.
+TEST(HangUpSignal, LostCarrierOnAHandedOverLineOtherwiseTheDefault) {
+  const struct {
+    int signal;
+    bool lineHeld;
+  } cases[] = {{SIGHUP, true}, {SIGTERM, true}, {SIGHUP, false}, {SIGTERM, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.lineHeld ? " with a line" : " alone"));
+    SocketPair pair(SocketPair::Kind::Unix);
+    ASSERT_TRUE(pair.ok());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      installHangupSignals();
+      SerialLine line;
+      if (c.lineHeld) line.take({LineKind::Socket, pair.door()});
+      ManualClock clock({2000, 1, 1, 10, 0, 0, 0});
+      if (c.lineHeld && waitForInput({}, 60, clock)) _exit(10);  // woken with nothing sent
+      raise(c.signal);
+      if (!waitForInput({}, 60, clock)) _exit(11);
+      if (line.carrier()) _exit(12);
+      if (line.modemStatus() != 16) _exit(13);
+      line.close();
+      if (hangupSignalled() || waitForInput({}, 0, clock)) _exit(14);  // closing forgets it
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.lineHeld) {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
