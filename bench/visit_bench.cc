@@ -133,7 +133,8 @@ void cut(const LineTraffic& t, Segments& s) {
         between.find(kBoardPause) != std::string::npos)
       continue;
     add(s.moveBytes, s.moveWrites, begin, next + bench::kMovePrompt.size());
-    add(s.updateBytes, s.updateWrites, begin, all.find(kMovePromptStart, begin));
+    const auto update = all.compare(begin, 2, "\r\n") == 0 ? begin + 2 : begin;
+    add(s.updateBytes, s.updateWrites, update, all.find(kMovePromptStart, update));
   }
 }
 
@@ -201,8 +202,9 @@ int main(int argc, char** argv) {
   printRow({"Game move (line end, update, next prompt): bytes", s.moveBytes, "B", 0,
             basis(s.moveBytes)});
   printRow({"Game move: write() calls", s.moveWrites, "", 0, basis(s.moveWrites)});
-  printRow({"  of which the update (pieces, figure, prompt rows): bytes", s.updateBytes, "B", 0,
-            basis(s.updateBytes)});
-  printRow({"  of which the update: write() calls", s.updateWrites, "", 0, basis(s.updateWrites)});
+  printRow({"Game move, the update alone (pieces, figure, prompt rows): bytes", s.updateBytes, "B",
+            0, basis(s.updateBytes)});
+  printRow(
+      {"Game move, the update alone: write() calls", s.updateWrites, "", 0, basis(s.updateWrites)});
   return 0;
 }
