@@ -104,6 +104,13 @@ bool SocketCaller::waitFor(const std::string& text, int times, int timeoutMs) {
   }) && count(received_, text) >= times;
 }
 
+bool SocketCaller::waitForMore(std::size_t size, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return received_.size() > size || ended_;
+  }) && received_.size() > size;
+}
+
 bool SocketCaller::waitForEnd(int timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
   return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ended_; });

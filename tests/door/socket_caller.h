@@ -27,6 +27,8 @@ class SocketCaller {
   std::string received();
   // Waits (up to timeoutMs) until text has arrived at least `times` times.
   bool waitFor(const std::string& text, int times, int timeoutMs);
+  // Waits (up to timeoutMs) until more than `size` bytes have arrived; false when none came.
+  bool waitForMore(std::size_t size, int timeoutMs);
   // Waits (up to timeoutMs) until the door closes its end.
   bool waitForEnd(int timeoutMs);
 
