@@ -357,6 +357,38 @@ TEST(BoardLineProgram, ACallerOnStandardIoSavesAGameAndGetsTheTerminalBack) {
   EXPECT_FALSE(dir.has("DPERR.LOG"));
 }
 
+// Options the door does not know make the command line invalid ("Invalid command line
+// parameters.", then error 64 for the empty name), so a mistyped batch file is reported, not
+// half obeyed; a socket descriptor the board did not pass is a device that is not there (68).
+TEST(BoardLineProgram, AMistypedLineOptionIsReportedInTheErrorLog) {
+  ASSERT_TRUE(fs::exists(kSkamp));
+  const struct {
+    std::vector<std::string> args;
+    std::string record;
+  } cases[] = {
+      {{"SKAMP.CFG", "--socket"}, "ERROR 64 \r\nat line 100 "},
+      {{"SKAMP.CFG", "--socket", "seven"}, "ERROR 64 \r\nat line 100 "},
+      {{"SKAMP.CFG", "--socket", "-1"}, "ERROR 64 \r\nat line 100 "},
+      {{"SKAMP.CFG", "--stdio", "--socket", "7"}, "ERROR 64 \r\nat line 100 "},
+      {{"SKAMP.CFG", "--STDIO"}, "ERROR 64 \r\nat line 100 "},
+      {{"SKAMP.CFG", "--socket", "9"}, "ERROR 68 \r\nat line 120 "},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    DoorDirectory dir;
+    DoorProcess door(dir.path(), c.args, [] {
+      const int devNull = open("/dev/null", O_RDWR);
+      for (int fd = 0; fd <= 9; ++fd) dup2(devNull, fd);
+      close(9);  // descriptor 9 is not open
+    });
+    ASSERT_TRUE(door.waitForExit(20000));
+    EXPECT_TRUE(door.endedNormally());
+    EXPECT_NE(dir.read("DPERR.LOG").find(c.record), std::string::npos) << dir.read("DPERR.LOG");
+  }
+}
+
 enum class Going { Close, Hangup, Terminate };
 
 struct GoingCase {
