@@ -50,10 +50,10 @@ void printColoured(DoorSession& s) {
   writeLocal(s, s.outputLine);
   checkCarrier(s);
   if (s.localMode == 0) {
+    // The sequence and the text leave in one write, after both clear-to-send checks.
     waitForClearToSend(s);
-    writeRemote(s, s.pendingSequence);
     waitForClearToSend(s);
-    writeRemote(s, s.outputLine);
+    writeRemote(s, s.pendingSequence + s.outputLine);
   }
   s.outputLine.clear();
   s.pendingSequence.clear();

@@ -55,11 +55,11 @@ void sendLine(DoorSession& s) {
     s.noNewline = 0;
     writeLocal(s, s.outputLine);
     if (s.localMode != 1) {
+      // One write for the routine's bytes, after the clear-to-send checks that precede each.
       waitForClearToSend(s);
-      writeRemote(s, s.pendingSequence);
+      waitForClearToSend(s);
+      writeRemote(s, s.pendingSequence + s.outputLine);
       s.pendingSequence.clear();
-      waitForClearToSend(s);
-      writeRemote(s, s.outputLine);
       checkCarrier(s);
     }
   } else {
@@ -68,12 +68,10 @@ void sendLine(DoorSession& s) {
     s.console->screen.newline();
     if (s.localMode != 1) {
       waitForClearToSend(s);
-      writeRemote(s, s.pendingSequence);
+      waitForClearToSend(s);
+      waitForClearToSend(s);
+      writeRemote(s, s.pendingSequence + s.outputLine + kCarriageReturn + kLineFeed);
       s.pendingSequence.clear();
-      waitForClearToSend(s);
-      writeRemote(s, s.outputLine + kCarriageReturn);
-      waitForClearToSend(s);
-      writeRemote(s, std::string(1, kLineFeed));
       checkCarrier(s);
     }
   }
