@@ -156,7 +156,8 @@ int count(const std::string& text, const std::string& part) {
 
 // Plays a visit by answering each prompt as it appears: Enter to every pause, 1 at the menu,
 // two moves that stay put and then Q (N should a catch end the round first), Y to the scores.
-// With stopAtMove set it stops once that many move prompts have appeared.
+// With stopAtMove set it stops once that many move prompts have appeared, and fails should the
+// visit end first.
 bool playVisit(Caller& caller, int stopAtMove = 0) {
   struct Prompt {
     std::string text;
@@ -174,7 +175,7 @@ bool playVisit(Caller& caller, int stopAtMove = 0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < end) {
     const std::string got = caller.receive(50);
-    if (got.find(kGoodbye) != std::string::npos) return true;
+    if (got.find(kGoodbye) != std::string::npos) return stopAtMove == 0;
     for (Prompt& p : prompts) {
       while (count(got, p.text) > p.seen) {
         ++p.seen;
@@ -389,6 +390,29 @@ TEST(BoardLineProgram, AMistypedLineOptionIsReportedInTheErrorLog) {
   }
 }
 
+// A local test has no caller: a line option beside LOCAL is ignored and the sysop plays from
+// the keyboard (here standard input) as ever.
+TEST(BoardLineProgram, LocalIgnoresALineOption) {
+  ASSERT_TRUE(fs::exists(kSkamp));
+  DoorDirectory dir;
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  const std::string script = "\r\r\r4\ry\r";
+  ASSERT_EQ(write(keys[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(keys[1]);
+  const int keyFd = keys[0];
+  DoorProcess door(dir.path(), {"LOCAL", "--socket", "0"}, [keyFd] {
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(keyFd, 0);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+  });
+  close(keys[0]);
+  ASSERT_TRUE(door.waitForExit(20000));
+  EXPECT_TRUE(door.endedNormally());
+  EXPECT_FALSE(dir.has("DPERR.LOG"));
+}
+
 enum class Going { Close, Hangup, Terminate };
 
 struct GoingCase {
@@ -414,7 +438,9 @@ TEST(BoardLineProgram, GoingAwayInTheMiddleOfARoundIsLostCarrier) {
     StdioRun stdioRun;
     Caller& caller = c.socket ? socketRun.caller : stdioRun.caller;
     auto door = c.socket ? socketRun.start(dir.path()) : stdioRun.start(dir.path());
-    ASSERT_TRUE(playVisit(caller, 2)) << "the second move was never asked for";
+    // The first move of the first round: the computer, next to the caller's piece, could catch
+    // it on any move after this and end the round.
+    ASSERT_TRUE(playVisit(caller, 1)) << "the first move was never asked for";
     switch (c.going) {
       case Going::Close:
         if (c.socket)
