@@ -74,7 +74,8 @@ class SerialLine {
   void open(const std::string& openText);
   // Takes an already open descriptor (inherited), setting it raw when it is a terminal. The
   // descriptor is made non-blocking while it is held; close() gives it back its flags.
-  // Throws PlatformError (DeviceUnavailable) for a descriptor that is not open.
+  // Throws PlatformError: BadFileName for a negative descriptor, DeviceUnavailable for one that
+  // is not open.
   void adopt(int fd);
   // Takes the line a board handed over. Standard input, when a terminal, is made raw; its
   // settings and both descriptors' flags come back at close() and the descriptors stay open.
