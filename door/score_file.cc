@@ -3,6 +3,9 @@
 // written since this visit loaded the file.
 #include "door/score_file.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "common/text.h"
@@ -49,7 +52,11 @@ class ItemReader {
     return item;
   }
 
-  double number() { return common::leadingNumber(text()); }
+  double number() {
+    // Digits past a double's range would read as infinity, which no text reads back as.
+    const double value = common::leadingNumber(text());
+    return std::isinf(value) ? std::copysign(std::numeric_limits<double>::max(), value) : value;
+  }
 
  private:
   static bool isSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
@@ -78,6 +85,17 @@ class ItemReader {
 
 std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
+}
+
+// A score as the file holds it: every digit and never an exponent, which the reader would stop
+// at, so a score read from any file is written back as the same number.
+std::string scoreText(double score) {
+  if (score == 0) return "0";
+  char buffer[400];  // the longest fixed form of a double, 5e-324, takes 326 characters
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, score, std::chars_format::fixed);
+  if (ec != std::errc()) return common::numberText(score);
+  return std::string(buffer, end);
 }
 
 // The disk's table to save into, or this visit's own when the file is gone or cut short:
@@ -135,12 +153,10 @@ ScoreTable parseScoreFile(const std::string& bytes, const std::string& callerNam
 }
 
 std::string scoreFileText(const ScoreTable& table) {
-  std::string text =
-      quoted(table.highScorerName) + "," + common::numberText(table.highScore) + "\r\n";
+  std::string text = quoted(table.highScorerName) + "," + scoreText(table.highScore) + "\r\n";
   for (int i = 1; i <= table.recordCount; ++i) {
     const ScoreRecord& r = table.records[i];
-    text += quoted(r.playerName) + "," + common::numberText(r.score) + "," + quoted(r.lastPlayed) +
-            "\r\n";
+    text += quoted(r.playerName) + "," + scoreText(r.score) + "," + quoted(r.lastPlayed) + "\r\n";
   }
   return text;
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -404,6 +405,40 @@ TEST(ScoreFileText, WritesNumbersPlainAndEveryLineWithCrLf) {
   t.records[3] = {"Unused", 1, "03-01-1991"};  // above recordCount: never written
   EXPECT_EQ(scoreFileText(t),
             "\"\",0\r\n\"SysOp\",1666000,\"03-14-1991\"\r\n\"Ann\",-5,\"03-01-1991\"\r\n");
+}
+
+// Whatever the reader takes from a file, the writer puts back so that it reads the same: large
+// and fractional scores keep every digit instead of an exponent the reader would stop at, and a
+// number beyond a double's range reads as the largest one.
+TEST(ScoreFileText, EveryScoreReadIsWrittenPlainAndReadsBackTheSame) {
+  const std::string huge(400, '9');
+  const double largest = std::numeric_limits<double>::max();
+  const struct {
+    std::string written;
+    double value;
+  } cases[] = {
+      {"1000000000000000", 1e15},
+      {"16555555555555555555555", 1.6555555555555555e22},
+      {"0.0000001", 1e-7},
+      {"-12345678901234567890", -1.2345678901234567e19},
+      {huge, largest},
+      {"-" + huge, -largest},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.written.substr(0, 30);
+    const ScoreTable t =
+        parseScoreFile("\"Top\"," + c.written + "\r\n\"Ann\"," + c.written + ",\"03-01-1991\"\r\n",
+                       "Ann", "03-14-1991");
+    EXPECT_EQ(t.highScore, c.value) << label;
+    EXPECT_EQ(t.records[1].score, c.value) << label;
+    const std::string text = scoreFileText(t);
+    const std::size_t comma = text.find(',');
+    const std::string number = text.substr(comma + 1, text.find('\r') - comma - 1);
+    EXPECT_EQ(number.find_first_not_of("-0123456789."), std::string::npos) << number;
+    const ScoreTable again = parseScoreFile(text, "Ann", "03-14-1991");
+    EXPECT_EQ(again.highScore, c.value) << label;
+    EXPECT_EQ(again.records[1].score, c.value) << label;
+  }
 }
 
 TEST(SortScores, StableDescendingAndHarmlessOnTinyTables) {
