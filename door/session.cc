@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/text.h"
 #include "door/colour.h"
 #include "door/door32.h"
@@ -136,8 +139,12 @@ void startSession(DoorSession& s, const std::string& argument) {
   s.localErase = {29, 32, 29};
   s.remoteErase = {8, 32, 8};
   s.sessionStart = secondsOfDay(s);
+  // Minutes may hold a fraction (its seconds round, halves to even) or more digits than any
+  // clock: such a budget is held at a bound far past any day, where it never runs out.
+  constexpr double kLongestBudget = 1e12;
+  const double seconds = std::nearbyint(common::leadingNumber(s.dropLines[19]) * 60) - 60;
   s.sessionEnd =
-      s.sessionStart + static_cast<long>(common::leadingNumber(s.dropLines[19])) * 60 - 60;
+      s.sessionStart + static_cast<long>(std::clamp(seconds, -kLongestBudget, kLongestBudget));
 }
 
 void doorStartup(DoorSession& s, const std::string& argument) {

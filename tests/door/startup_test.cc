@@ -212,6 +212,25 @@ TEST(StartUp, MissingMinutesEndTheCallAtTheFirstLine) {
   }
 }
 
+// Line 19 is minutes as the board writes them: a fraction gives its seconds (rounded, halves to
+// even), and a number too large for any clock is a budget that simply never runs out.
+TEST(StartUp, TimeBudgetFromAnyMinutesLine) {
+  const std::string huge = "1" + std::string(30, '0');
+  const struct {
+    std::string minutes;
+    long seconds;  // sessionEnd - sessionStart
+  } cases[] = {
+      {"45", 2640}, {"45.5", 2670},       {"0.01", -59},         {"0.075", -56},
+      {"-3", -240}, {"30 minutes", 1740}, {huge, 1000000000000}, {"-" + huge, -1000000000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    DoorHarness h;
+    writeDropFile(h, {{1, "COM0:"}, {19, c.minutes}});
+    startSession(h.s, "SKAMP.CFG");
+    EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, c.seconds);
+  }
+}
+
 TEST(StartUp, EmptyCommandLine) {
   DoorHarness h;
   h.runProgram("");
