@@ -15,8 +15,7 @@ namespace {
 
 void showZeroBalanceNotice(DoorSession& s) {
   positionCursor(s, 9, 11, PrefixKind::Escape);
-  s.outputLine = "Since your account balance was zero, one of two things has";
-  colourLightBlue(s);
+  print(s, "Since your account balance was zero, one of two things has", colourLightBlue);
   sendLine(s);
   s.outputLine = std::string(10, ' ') + "happened.  A new month has started, or this is your first";
   sendLine(s);

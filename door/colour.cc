@@ -59,6 +59,16 @@ void printColoured(DoorSession& s) {
   s.pendingSequence.clear();
 }
 
+void print(DoorSession& s, const std::string& text, ColourSetter setter) {
+  s.outputLine = text;
+  setter(s);
+}
+
+void printLine(DoorSession& s, const std::string& text, ColourSetter setter) {
+  print(s, text, setter);
+  sendLine(s);
+}
+
 void positionCursor(DoorSession& s, int row, int col, PrefixKind kind) {
   const std::string prefix = kind == PrefixKind::Ansi ? s.ansiPrefix : std::string(1, kEscape);
   s.pendingSequence = prefix + "[" + common::numberText(row) + ";" + common::numberText(col) + "H";

@@ -2,9 +2,17 @@
 // sent ahead of the text), the switch between colour and plain callers, and positioning.
 #pragma once
 
+#include <string>
+
 #include "door/session.h"
 
 namespace door {
+
+using ColourSetter = void (*)(DoorSession&);
+// Print in a colour: the text goes through outputLine and the setter, and the line stays open.
+void print(DoorSession& s, const std::string& text, ColourSetter setter);
+// The same, then the line ended with sendLine.
+void printLine(DoorSession& s, const std::string& text, ColourSetter setter);
 
 void enableColour(DoorSession& s);
 void disableColour(DoorSession& s);

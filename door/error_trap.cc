@@ -54,8 +54,7 @@ void tellBothScreens(DoorSession& s, int errorNumber, int location) {
   sendLine(s);
   s.linesOnPage = 1;
   sendLine(s);
-  s.outputLine = "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF";
-  colourBrightWhite(s);
+  print(s, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF", colourBrightWhite);
   sendLine(s);
 }
 

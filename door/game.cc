@@ -40,11 +40,9 @@ bool isMoveDigit(char c) {
 void drawPiece(DoorSession& s, Piece piece, int row, int col) {
   positionCursor(s, row, col, PrefixKind::Ansi);
   if (piece == Piece::Human) {
-    s.outputLine = std::string(1, kPlayerFace);
-    colourLightBlue(s);
+    print(s, std::string(1, kPlayerFace), colourLightBlue);
   } else {
-    s.outputLine = std::string(1, kComputerFace);
-    colourRed(s);
+    print(s, std::string(1, kComputerFace), colourRed);
   }
   s.outputLine.clear();
   sendLine(s);
@@ -176,8 +174,7 @@ void movePiece(DoorSession& s, Piece piece, char digit) {
   int& row = piece == Piece::Human ? g.humanRow : g.computerRow;
   int& col = piece == Piece::Human ? g.humanCol : g.computerCol;
   positionCursor(s, row, col, PrefixKind::Ansi);
-  s.outputLine = ".";
-  colourBrightWhite(s);
+  print(s, ".", colourBrightWhite);
   s.outputLine.clear();
   sendLine(s);
   const MoveDelta d = moveDelta(digit);

@@ -14,18 +14,13 @@ namespace door {
 
 namespace {
 
-using Setter = void (*)(DoorSession&);
+using Setter = ColourSetter;
 
 constexpr char kPlayerFace = 1;
 constexpr char kComputerFace = 2;
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr char kDarkShade = static_cast<char>(178);
 const std::string kBlankRow(79, ' ');
-
-void print(DoorSession& s, const std::string& text, Setter setter) {
-  s.outputLine = text;
-  setter(s);
-}
 
 void endLine(DoorSession& s) {
   s.outputLine.clear();

@@ -151,8 +151,7 @@ void sysopChat(DoorSession& s) {
 
   sendLine(s);
   sendLine(s);
-  s.outputLine = "Sysop CHAT active...";
-  colourLightGreen(s);
+  print(s, "Sysop CHAT active...", colourLightGreen);
   sendLine(s);
   screen.setColour(15, 0);
   screen.write("Sysop, press F8 to exit.");
@@ -199,8 +198,7 @@ void sysopChat(DoorSession& s) {
   s.outputLine.clear();
   sendLine(s);
   s.inputLine.clear();
-  s.outputLine = "Sysop CHAT Deactivated.  Press <ENTER> to continue...";
-  colourLightGreen(s);
+  print(s, "Sysop CHAT Deactivated.  Press <ENTER> to continue...", colourLightGreen);
   sendLine(s);
   sendLine(s);
   s.outputLine = keptOutput;
@@ -210,16 +208,14 @@ void sysopChat(DoorSession& s) {
 void returnToBbs(DoorSession& s) {
   sendLine(s);
   sendLine(s);
-  s.outputLine = "Sysop has requested that you return to ";
-  colourLightRed(s);
-  s.outputLine = s.config.bbsName;
-  colourYellow(s);
+  print(s, "Sysop has requested that you return to ", colourLightRed);
+  print(s, s.config.bbsName, colourYellow);
   sendLine(s);
   sendLine(s);
   s.linesOnPage = 1;
   sendLine(s);
-  s.outputLine = "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF";
-  colourBrightWhite(s);
+  print(s, "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF",
+        colourBrightWhite);
   sendLine(s);
   endProgram(s, ReleaseMode::KeepDtr);
 }

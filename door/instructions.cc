@@ -26,8 +26,7 @@ void showInstructions(DoorSession& s) {
   });
   for (const std::string& line : lines) {
     ++s.linesOnPage;
-    s.outputLine = line;
-    colourBrightWhite(s);
+    print(s, line, colourBrightWhite);
     sendLine(s);
     if (s.linesOnPage > kViewerPauseAbove) {
       // The viewer's own pause asks even after an earlier N.

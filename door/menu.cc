@@ -29,16 +29,12 @@ const char* const kEntries[] = {
 void drawMenu(DoorSession& s) {
   clearScreen(s);
   positionCursor(s, 8, 26, PrefixKind::Escape);
-  s.outputLine = "\xC9" + kBoxRule + "\xBB";
-  colourLightBlue(s);
+  print(s, "\xC9" + kBoxRule + "\xBB", colourLightBlue);
   sendLine(s);
   for (const char* entry : kEntries) {
-    s.outputLine = kMargin + "\xBA";
-    colourLightBlue(s);
-    s.outputLine = entry;
-    colourBrightWhite(s);
-    s.outputLine = "\xBA";
-    colourLightBlue(s);
+    print(s, kMargin + "\xBA", colourLightBlue);
+    print(s, entry, colourBrightWhite);
+    print(s, "\xBA", colourLightBlue);
     sendLine(s);
   }
   // Sent plain: the light blue of the entries' right edge is still in force.
@@ -46,8 +42,7 @@ void drawMenu(DoorSession& s) {
   sendLine(s);
   sendLine(s);
   sendLine(s);
-  s.outputLine = std::string(26, ' ') + "Enter your selection ==> ";
-  colourBrightWhite(s);
+  print(s, std::string(26, ' ') + "Enter your selection ==> ", colourBrightWhite);
   colourLightGreen(s);  // the colour of the answer's echo
 }
 
@@ -56,10 +51,8 @@ void confirmQuit(DoorSession& s) {
   for (;;) {
     clearScreen(s);
     positionCursor(s, 12, 20, PrefixKind::Escape);
-    s.outputLine = "Do you really want to quit ";
-    colourLightBlue(s);
-    s.outputLine = "<Y/N>? ";
-    colourBrightWhite(s);
+    print(s, "Do you really want to quit ", colourLightBlue);
+    print(s, "<Y/N>? ", colourBrightWhite);
     colourLightGreen(s);
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);

@@ -40,12 +40,6 @@ const GlassRow kGlass[] = {
     {16, 34, "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"},
 };
 
-void colouredLine(DoorSession& s, const std::string& text, void (*setter)(DoorSession&)) {
-  s.outputLine = text;
-  setter(s);
-  sendLine(s);
-}
-
 }  // namespace
 
 void showOpeningScreens(DoorSession& s) {
@@ -63,20 +57,19 @@ void showOpeningScreens(DoorSession& s) {
 
 void showLogo(DoorSession& s) {
   // The form feed goes out in bright white, so the cleared screen starts in that colour.
-  s.outputLine = std::string(1, kFormFeed);
-  colourBrightWhite(s);
+  print(s, std::string(1, kFormFeed), colourBrightWhite);
   sendLine(s);
   statusBar(s);
   for (const GlassRow& g : kGlass) {
     positionCursor(s, g.row, g.col, PrefixKind::Ansi);
-    colouredLine(s, g.text, colourLightBlue);
+    printLine(s, g.text, colourLightBlue);
   }
   s.outputLine.assign(1, ' ');  // row 17: one blank, light blue still in force
   sendLine(s);
   std::string credit = "Vellmar Systems International and ";
   credit += s.config.bbsName;
   credit += " Presents...";
-  colouredLine(s, common::centreText(credit), colourWhite);
+  printLine(s, common::centreText(credit), colourWhite);
   positionCursor(s, 22, 5, PrefixKind::Ansi);
   pressEnter(s);
 }
@@ -84,15 +77,14 @@ void showLogo(DoorSession& s) {
 void showTitleScreen(DoorSession& s) {
   clearScreen(s);
   positionCursor(s, 8, 1, PrefixKind::Escape);
-  colouredLine(s, common::centreText(common::upperCase(s.gameTitle)), colourLightGreen);
+  printLine(s, common::centreText(common::upperCase(s.gameTitle)), colourLightGreen);
   sendLine(s);
-  colouredLine(s, common::centreText(s.versionText), colourLightBlue);
+  printLine(s, common::centreText(s.versionText), colourLightBlue);
   sendLine(s);
   if (s.config.bbsType == "1")
-    colouredLine(s, common::centreText("A door game for Wildcat Version 1.xx/2.xx"), colourRed);
+    printLine(s, common::centreText("A door game for Wildcat Version 1.xx/2.xx"), colourRed);
   else if (s.config.bbsType == "2")
-    colouredLine(s, common::centreText("A door game for Wildcat Version 3.0 & Other BBS'"),
-                 colourRed);
+    printLine(s, common::centreText("A door game for Wildcat Version 3.0 & Other BBS'"), colourRed);
   positionCursor(s, 22, 1, PrefixKind::Escape);
   pressEnter(s);
 }

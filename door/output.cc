@@ -99,20 +99,13 @@ void morePrompt(DoorSession& s) {
   s.outputLine.clear();
   sendLine(s);
   for (;;) {
-    s.outputLine = "More: (";
-    colourBrightWhite(s);
-    s.outputLine = "Enter";
-    colourLightGreen(s);
-    s.outputLine = ") or (";
-    colourBrightWhite(s);
-    s.outputLine = "C";
-    colourLightGreen(s);
-    s.outputLine = ")ontinue, or (";
-    colourBrightWhite(s);
-    s.outputLine = "N";
-    colourLightGreen(s);
-    s.outputLine = ")onstop? ";
-    colourBrightWhite(s);
+    print(s, "More: (", colourBrightWhite);
+    print(s, "Enter", colourLightGreen);
+    print(s, ") or (", colourBrightWhite);
+    print(s, "C", colourLightGreen);
+    print(s, ")ontinue, or (", colourBrightWhite);
+    print(s, "N", colourLightGreen);
+    print(s, ")onstop? ", colourBrightWhite);
     readLine(s);
     s.inputLine =
         s.inputLine.empty() ? "" : common::upperCase(s.inputLine.substr(s.inputLine.size() - 1));
@@ -125,12 +118,9 @@ void morePrompt(DoorSession& s) {
 
 void pressEnter(DoorSession& s) {
   s.linesOnPage = 0;
-  s.outputLine = "Press [";
-  colourBrightWhite(s);
-  s.outputLine = "ENTER";
-  colourLightGreen(s);
-  s.outputLine = "] to continue...";
-  colourBrightWhite(s);
+  print(s, "Press [", colourBrightWhite);
+  print(s, "ENTER", colourLightGreen);
+  print(s, "] to continue...", colourBrightWhite);
   readLine(s);
 }
 

@@ -33,13 +33,6 @@ std::string sequence(const char* text) {
   return std::string(1, kEscape) + text;
 }
 
-// A piece of text in a colour, then the line ended.
-void colouredLine(DoorSession& s, const std::string& text, void (*setter)(DoorSession&)) {
-  s.outputLine = text;
-  setter(s);
-  sendLine(s);
-}
-
 std::string colourBulletin(const ScoreTable& t) {
   std::string b;
   b += std::string(kCrLf) + kCrLf;
@@ -83,17 +76,16 @@ void showScores(DoorSession& s, ScoresForm form) {
   const ScoreTable& t = s.scores;
   clearScreen(s);
   positionCursor(s, 1, 1, PrefixKind::Ansi);
-  colouredLine(s, common::centreText("ScamperQuarryChaser! Scores"), colourBrightWhite);
-  colouredLine(s, common::centreText(kLastMonth), colourLightGreen);
-  colouredLine(s, common::centreText(highScorerText(t)), colourLightBlue);
+  printLine(s, common::centreText("ScamperQuarryChaser! Scores"), colourBrightWhite);
+  printLine(s, common::centreText(kLastMonth), colourLightGreen);
+  printLine(s, common::centreText(highScorerText(t)), colourLightBlue);
   positionCursor(s, 4, 5, PrefixKind::Escape);
-  colouredLine(s, kRule, colourRed);
+  printLine(s, kRule, colourRed);
   positionCursor(s, 5, 10, PrefixKind::Escape);
-  colouredLine(s, kScreenHeading, colourLightBlue);
+  printLine(s, kScreenHeading, colourLightBlue);
   positionCursor(s, 6, 5, PrefixKind::Escape);
-  colouredLine(s, kRule, colourRed);
-  for (int i = 1; i <= t.recordCount; ++i)
-    colouredLine(s, entryRow(t.records[i]), colourBrightWhite);
+  printLine(s, kRule, colourRed);
+  for (int i = 1; i <= t.recordCount; ++i) printLine(s, entryRow(t.records[i]), colourBrightWhite);
   positionCursor(s, 20, 1, PrefixKind::Escape);
   pressEnter(s);
   if (form == ScoresForm::EndOfVisit) finishVisit(s);
@@ -103,16 +95,11 @@ void finishVisit(DoorSession& s) {
   clearScreen(s);
   if (s.localMode != 1 && !configLine(s, common::kColourBulletinLine).empty()) writeBulletins(s);
   positionCursor(s, 12, 15, PrefixKind::Escape);
-  s.outputLine = "Returning to ";
-  colourBrightWhite(s);
-  s.outputLine = "\xAE";
-  colourLightBlue(s);
-  s.outputLine = s.config.bbsName;
-  colourLightGreen(s);
-  s.outputLine = "\xAF";
-  colourLightBlue(s);
-  s.outputLine = " ...";
-  colourBrightWhite(s);
+  print(s, "Returning to ", colourBrightWhite);
+  print(s, "\xAE", colourLightBlue);
+  print(s, s.config.bbsName, colourLightGreen);
+  print(s, "\xAF", colourLightBlue);
+  print(s, " ...", colourBrightWhite);
   sendLine(s);
   positionCursor(s, 14, 15, PrefixKind::Escape);
   pressEnter(s);

@@ -214,16 +214,11 @@ void endProgram(DoorSession& s, ReleaseMode mode) {
 void closeDoor(DoorSession& s) {
   s.linesOnPage = 1;
   sendLine(s);
-  s.outputLine = "\xAE ";
-  colourBrightWhite(s);
-  s.outputLine = "Closing Door and Returning to ";
-  colourLightBlue(s);
-  s.outputLine = "BBS";
-  colourLightRed(s);
-  s.outputLine = " ....";
-  colourLightBlue(s);
-  s.outputLine = " \xAF";
-  colourBrightWhite(s);
+  print(s, "\xAE ", colourBrightWhite);
+  print(s, "Closing Door and Returning to ", colourLightBlue);
+  print(s, "BBS", colourLightRed);
+  print(s, " ....", colourLightBlue);
+  print(s, " \xAF", colourBrightWhite);
   sendLine(s);
   releaseLine(s, ReleaseMode::KeepDtr);
   restorePortTable(s);
