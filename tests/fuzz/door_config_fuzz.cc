@@ -1,0 +1,76 @@
+// Fuzzes the door's two readings of SKAMP.CFG with any bytes: the start-up reading takes lines
+// 1 to 6 or refuses a file of fewer lines as read past its end, the second reading keeps at
+// most ten lines numbered from 1, both agree with each other, and the values written back
+// by the set-up program's writer read back unchanged.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/door_config.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "tests/fuzz/fuzz_directory.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "configuration: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string path = fuzzing::scratchPath("SKAMP.CFG");
+  fuzzing::writeScratchFile("SKAMP.CFG", std::string(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::string> all = platform::readLines(path);
+
+  // Names are matched without regard to case.
+  const std::vector<std::string> lines = common::readConfigLines(fuzzing::scratchPath("skamp.cfg"));
+  check(!lines.empty() && lines[0].empty(), "numbered from 1");
+  check(lines.size() - 1 == std::min<std::size_t>(all.size(), common::kMaxConfigLines),
+        "the second reading's line count");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    check(lines[i] == all[i - 1], "a line of the second reading");
+    check(lines[i].find('\n') == std::string::npos, "a line end inside a line");
+  }
+
+  common::DoorConfig config;
+  config.colourBulletinPath = "KEEP.SCR";
+  config.plainBulletinPath = "KEEP.BBS";
+  try {
+    common::loadDoorConfig(path, config);
+  } catch (const platform::PlatformError& e) {
+    check(e.kind == platform::FailureKind::InputPastEnd, "refused with an unexpected kind");
+    check(all.size() < 6, "six lines refused");
+    return 0;
+  }
+  check(all.size() >= 6, "a short file accepted");
+  const std::string* fields[] = {&config.bbsType,        &config.bbsName,
+                                 &config.sysopFirstName, &config.sysopLastName,
+                                 &config.dropFilePath,   &config.lockedSpeed};
+  for (std::size_t i = 0; i < 6; ++i) check(*fields[i] == lines[i + 1], "a start-up value");
+  check(config.colourBulletinPath == "KEEP.SCR" && config.plainBulletinPath == "KEEP.BBS",
+        "the start-up reading touched the bulletin paths");
+
+  // The set-up program's writer with these values: eight lines and the empty ninth.
+  config.colourBulletinPath = lines.size() > 7 ? lines[7] : "";
+  config.plainBulletinPath = lines.size() > 8 ? lines[8] : "";
+  fuzzing::writeScratchFile("SKAMP.CFG", common::doorConfigText(config));
+  const std::vector<std::string> again = common::readConfigLines(path);
+  check(again.size() == 10 && again[9].empty(), "the written file's lines");
+  common::DoorConfig reread;
+  common::loadDoorConfig(path, reread);
+  check(reread.bbsType == config.bbsType && reread.bbsName == config.bbsName &&
+            reread.sysopFirstName == config.sysopFirstName &&
+            reread.sysopLastName == config.sysopLastName &&
+            reread.dropFilePath == config.dropFilePath &&
+            reread.lockedSpeed == config.lockedSpeed && again[7] == config.colourBulletinPath &&
+            again[8] == config.plainBulletinPath,
+        "values written back read back differently");
+  return 0;
+}

@@ -1,0 +1,142 @@
+// Fuzzes line input with whatever the caller sends and the sysop presses. The session is set up
+// as start-up does for a caller: the line is one end of a socket pair (the caller's end is shut
+// for writing once its bytes are in, so the line hangs up when they run out), the console is
+// headless with its keys in a closed pipe, the hot keys are armed, and the clock is a manual
+// one that moves on by a chosen step at every reading, so time-outs, warnings, the time limit
+// and midnight are all reached without waiting. readLine is called until the visit ends, and
+// every answer and every exit is checked.
+#include <fcntl.h>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "door/colour.h"
+#include "door/hot_keys.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "door/time_limit.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "line input: %s\n", what);
+    std::abort();
+  }
+}
+
+// A manual clock that moves on by `step` seconds each time it is read.
+class SteppingClock : public platform::Clock {
+ public:
+  SteppingClock(platform::WallTime start, double step) : clock_(start), step_(step) {}
+  platform::WallTime now() const override {
+    const platform::WallTime t = clock_.now();
+    clock_.advance(step_);
+    return t;
+  }
+  bool isManual() const override { return true; }
+  void advance(double seconds) override { clock_.advance(seconds); }
+
+ private:
+  mutable platform::ManualClock clock_;
+  double step_;
+};
+
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    check(n > 0, "cannot feed the input");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+struct Fds {
+  int fd[2] = {-1, -1};
+  ~Fds() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+};
+
+void checkAnswer(const door::DoorSession& s) {
+  check(s.inputLine.size() <= 255, "the answer is longer than 255 characters");
+  for (char c : s.inputLine)
+    check(static_cast<unsigned char>(c) >= ' ', "a control character in the answer");
+  check(s.inputLine.find(';') == std::string::npos, "a ';' in the answer");
+  check(s.typeAhead.find(';') == std::string::npos, "a ';' in the type-ahead");
+  check(s.typeAhead.empty() || s.typeAhead.back() == '\r', "type-ahead without its last end");
+  check(s.noNewline == 0 && s.outputLine.empty() && s.pendingSequence.empty(),
+        "the output line is not left clear");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const int startSecond = in.ConsumeIntegralInRange(0, 86399);
+  const double step = in.ConsumeIntegralInRange(0, 600) / 10.0;
+  const int minutes = in.ConsumeIntegralInRange(-2, 30);
+  const bool colour = in.ConsumeBool();
+  const int screenLength = in.ConsumeIntegralInRange(0, 30);
+  const std::string keys = in.ConsumeRandomLengthString(64);
+  const std::string callerBytes = in.ConsumeRemainingBytesAsString();
+
+  Fds line, keyPipe;
+  check(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line.fd) == 0, "socketpair");
+  check(pipe2(keyPipe.fd, O_CLOEXEC) == 0, "pipe");
+  writeAll(line.fd[1], callerBytes);
+  shutdown(line.fd[1], SHUT_WR);
+  writeAll(keyPipe.fd[1], keys);
+  ::close(keyPipe.fd[1]);
+  keyPipe.fd[1] = -1;
+
+  SteppingClock clock({1991, 3, 14, startSecond / 3600, startSecond / 60 % 60, startSecond % 60, 0},
+                      step);
+  const auto console = platform::Console::headless(keyPipe.fd[0]);
+  door::DoorSession s;
+  s.console = console.get();
+  s.clock = &clock;
+  s.gameTitle = "ScamperQuarryChaser!";
+  s.versionText = "Version 2.1";
+  s.callerName = "Ann Caller";
+  s.config.bbsName = "The Quarry";
+  s.dropLines[21] = screenLength ? std::to_string(screenLength) : "";
+  s.line.adopt(line.fd[0]);
+  line.fd[0] = -1;  // the line owns it now
+  s.modemControlPort = 1020;
+  s.modemStatusPort = 1022;
+  if (colour)
+    door::enableColour(s);
+  else
+    door::disableColour(s);
+  door::armHotKeys(s);
+  s.localErase = {29, 32, 29};
+  s.remoteErase = {8, 32, 8};
+  s.sessionStart = door::secondsOfDay(s);
+  s.sessionEnd = s.sessionStart + minutes * 60L - 60;
+
+  bool ended = false;
+  // Each answer takes at least one byte or key from a finite supply, so this bound is never
+  // reached unless input stops ending.
+  for (std::size_t answers = 0; !ended; ++answers) {
+    check(answers <= callerBytes.size() + keys.size() + 1, "line input never ends");
+    try {
+      s.outputLine = "Your move? ";
+      door::readLine(s);
+      checkAnswer(s);
+    } catch (const door::DoorEnd&) {
+      ended = true;
+    }
+  }
+  check(!s.line.isOpen(), "the visit ended without releasing the line");
+  return 0;
+}
