@@ -5,8 +5,13 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/door_directory.h"
+#include "tests/support/pty.h"
 
 namespace bench {
 
@@ -18,48 +23,19 @@ inline const std::string kAnotherRoundPrompt = ")? \x1b[1;34;40m";
 inline const std::string kSeeScoresPrompt = ")? \x1b[1;31;40m";
 inline const std::string kEnterPrompt = "] to continue...";
 
-const std::string& skampPath();
 double monotonicSeconds();
 
 // Lifts the soft limit on open descriptors to the hard one (a crowd of doors needs hundreds).
 void raiseDescriptorLimit();
 
-// The caller's modem. The slave stays open here as well, so the master never reads a hang-up
-// before the door has opened its end.
-class CallerLine {
- public:
-  CallerLine();
-  ~CallerLine();
-  CallerLine(const CallerLine&) = delete;
-  CallerLine& operator=(const CallerLine&) = delete;
-  int fd() const { return master_; }
-  const std::string& device() const { return device_; }
-  void type(const std::string& bytes);
-  // Appends what arrives within timeoutMs (0: only what is there already); false when nothing.
-  bool receive(int timeoutMs);
-  const std::string& received() const { return received_; }
-  // Closes both ends: the door sees carrier drop.
-  void hangUp();
-
- private:
-  int master_ = -1;
-  int holdSlave_ = -1;
-  std::string device_;
-  std::string received_;
-};
+// The caller's modem; the slave stays open on this side too.
+using CallerLine = test_support::Pty;
 
 // A temporary door directory: SKAMP.CFG, DOOR.SYS for a colour caller on the device, and the
 // SKAMP.SCO and SKAMP.TXT that dist/ ships.
-class DoorDirectory {
+class DoorDirectory : public test_support::DoorDirectory {
  public:
   explicit DoorDirectory(const std::string& device);
-  ~DoorDirectory();
-  DoorDirectory(const DoorDirectory&) = delete;
-  DoorDirectory& operator=(const DoorDirectory&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 // `prefix... SKAMP SKAMP.CFG` started in a directory, with standard input, output and error on
@@ -67,23 +43,18 @@ class DoorDirectory {
 class DoorProcess {
  public:
   DoorProcess(const std::string& dir, const std::vector<std::string>& prefix = {});
-  ~DoorProcess();
-  DoorProcess(const DoorProcess&) = delete;
-  DoorProcess& operator=(const DoorProcess&) = delete;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_->pid(); }
   // CLOCK_MONOTONIC seconds taken in the child just before exec.
   double execTime() const { return execTime_; }
   // Reaps the process if it has ended (waiting up to timeoutMs); true once it has.
-  bool waitExit(int timeoutMs);
-  void kill();
+  bool waitExit(int timeoutMs) { return process_->waitForExit(timeoutMs); }
+  void kill() { process_->kill(); }
   // Peak resident set of the ended process (getrusage of wait4), KiB.
-  long maxRssKiB() const { return maxRssKiB_; }
+  long maxRssKiB() const { return process_->maxRssKiB(); }
 
  private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
+  std::unique_ptr<test_support::ChildProcess> process_;
   double execTime_ = 0;
-  long maxRssKiB_ = 0;
 };
 
 // Processor time of a process so far, seconds (nanosecond resolution from schedstat).

@@ -27,7 +27,7 @@ bool awaitTail(bench::CallerLine& line, const std::string& text) {
 int main(int argc, char** argv) {
   const int keys = bench::intOption(argc, argv, "--keys", 1000);
   bench::CallerLine line;
-  bench::DoorDirectory dir(line.device());
+  bench::DoorDirectory dir(line.slavePath());
   bench::DoorProcess door(dir.path());
   bench::ScriptedCaller caller(line);
   if (caller.waitFor({bench::kMenuPrompt}, 30) != 0 || !bench::waitUntilAsleep(door.pid(), 10000)) {

@@ -33,7 +33,7 @@ void sleepSeconds(int seconds) {
 bool startAtMenu(std::vector<Door>& doors) {
   for (Door& d : doors) {
     d.line = std::make_unique<bench::CallerLine>();
-    d.dir = std::make_unique<bench::DoorDirectory>(d.line->device());
+    d.dir = std::make_unique<bench::DoorDirectory>(d.line->slavePath());
     d.process = std::make_unique<bench::DoorProcess>(d.dir->path());
     d.caller = std::make_unique<bench::ScriptedCaller>(*d.line);
   }
@@ -42,7 +42,7 @@ bool startAtMenu(std::vector<Door>& doors) {
   while (waiting > 0) {
     if (bench::monotonicSeconds() > end) return false;
     std::vector<pollfd> fds;
-    for (Door& d : doors) fds.push_back({d.line->fd(), POLLIN, 0});
+    for (Door& d : doors) fds.push_back({d.line->master(), POLLIN, 0});
     poll(fds.data(), fds.size(), 100);
     for (Door& d : doors) {
       if (d.atMenu) continue;

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   std::vector<double> firstByteMs, cpuMs;
   for (int run = 0; run < runs; ++run) {
     bench::CallerLine line;
-    bench::DoorDirectory dir(line.device());
+    bench::DoorDirectory dir(line.slavePath());
     bench::DoorProcess door(dir.path());
     if (!line.receive(20000)) {
       std::fprintf(stderr, "start_bench: no byte from the door\n");

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   std::vector<double> peakMiB;
   for (int run = 0; run < memoryRuns; ++run) {
     bench::CallerLine line;
-    bench::DoorDirectory dir(line.device());
+    bench::DoorDirectory dir(line.slavePath());
     bench::DoorProcess door(dir.path());
     bench::ScriptedCaller caller(line);
     if (!bench::playVisit(caller, door, 1)) {
@@ -170,8 +170,8 @@ int main(int argc, char** argv) {
   if (!traced) std::fprintf(stderr, "visit_bench: strace is not installed\n");
   for (int run = 0; traced && run < tracedRuns; ++run) {
     bench::CallerLine line;
-    bench::DoorDirectory dir(line.device());
-    const std::string trace = dir.path() + ".trace";
+    bench::DoorDirectory dir(line.slavePath());
+    const std::string trace = dir.path().string() + ".trace";
     bench::DoorProcess door(dir.path(),
                             {"strace", "-f", "-qq", "-xx", "-s", "1000000", "-e",
                              "trace=openat,close,write", "-e", "signal=none", "-o", trace});
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "visit_bench: the traced visit did not go through\n");
       return 1;
     }
-    const LineTraffic traffic = lineTraffic(trace, line.device());
+    const LineTraffic traffic = lineTraffic(trace, line.slavePath());
     unlink(trace.c_str());
     if (traffic.bytes != line.received())
       std::fprintf(stderr,

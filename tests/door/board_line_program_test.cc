@@ -5,136 +5,48 @@
 // its carrier-lost exit: a normal end, nothing logged, the score file as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/door_config.h"
 #include "platform/files.h"
 #include "tests/door/socket_caller.h"
+#include "tests/support/door_directory.h"
+#include "tests/support/pty.h"
+#include "tests/support/received.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using door::testing::SocketCaller;
+using test_support::DoorDirectory;
+using test_support::expectInOrder;
+using test_support::occurrences;
+using test_support::Pty;
+using test_support::quietStdio;
+using test_support::skampPath;
+using test_support::SkampProcess;
 
-const std::string kSkamp = SKAMP_BINARY_DIR "/door/SKAMP";
-const std::string kOffer("\xFF\xFB\x01\xFF\xFB\x03", 6);
 const std::string kName("Ann\xFFLee", 7);
 const std::string kGoodbye = "Closing Door and Returning to ";
 
 // A door directory with the shipped files, SKAMP.CFG, and a DOOR.SYS whose line 1 says "COM1:"
 // although the caller is elsewhere, as boards write it.
-class DoorDirectory {
+class BoardDirectory : public DoorDirectory {
  public:
-  DoorDirectory() {
-    char pattern[] = "/tmp/skamp-board-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("no temporary directory");
-    path_ = pattern;
-    for (const char* name : {"SKAMP.SCO", "SKAMP.TXT"}) {
-      const fs::path shipped = fs::path(SKAMP_SOURCE_DIR) / "dist" / name;
-      if (fs::exists(shipped))
-        fs::copy_file(shipped, path_ / name);
-      else
-        write(name, std::string(name) == "SKAMP.SCO" ? "\"\",0\r\n" : "Instructions.\r\n");
-    }
-    common::DoorConfig config;
-    config.bbsType = "2";
-    config.bbsName = "The Quarry";
-    config.sysopFirstName = "Ann";
-    config.sysopLastName = "Lee";
-    config.dropFilePath = "DOOR.SYS";
-    config.lockedSpeed = "NO";
-    write("SKAMP.CFG", common::doorConfigText(config));
-    std::vector<std::string> lines(21);
-    lines[0] = "COM1:";
-    lines[1] = "2400";
-    lines[2] = "8";
-    lines[9] = kName;
-    lines[18] = "60";
-    lines[19] = "GR";
-    write("DOOR.SYS", platform::crlfLines(lines));
+  BoardDirectory() : DoorDirectory("skamp-board-") {
+    write("SKAMP.CFG", common::doorConfigText(test_support::boardConfig("DOOR.SYS")));
+    write("DOOR.SYS", platform::crlfLines(test_support::doorSysLines("COM1:", kName)));
   }
-  ~DoorDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_.string(); }
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  bool has(const std::string& name) const { return fs::exists(path_ / name); }
-  std::set<std::string> names() const {
-    std::set<std::string> result;
-    for (const auto& entry : fs::directory_iterator(path_))
-      result.insert(entry.path().filename().string());
-    return result;
-  }
-
- private:
-  fs::path path_;
-};
-
-// SKAMP as a child; the setUp function arranges its descriptors (it runs in the child between
-// fork and exec, so it only makes system calls).
-class DoorProcess {
- public:
-  DoorProcess(const std::string& dir, std::vector<std::string> args,
-              const std::function<void()>& setUp) {
-    std::vector<char*> argv;
-    args.insert(args.begin(), "SKAMP");
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setUp();
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      execv(kSkamp.c_str(), argv.data());
-      _exit(127);
-    }
-  }
-  ~DoorProcess() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  bool waitForExit(int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!exited_ && std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid_, &status_, WNOHANG) == pid_)
-        exited_ = true;
-      else
-        poll(nullptr, 0, 20);
-    }
-    return exited_;
-  }
-  // Ended by returning from the program, not by a signal.
-  bool endedNormally() const { return exited_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int status_ = 0;
 };
 
 // The caller's side of the line, whatever it is.
@@ -147,12 +59,6 @@ struct Caller {
     return a;
   };
 };
-
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // Plays a visit by answering each prompt as it appears: Enter to every pause, 1 at the menu,
 // two moves that stay put and then Q (N should a catch end the round first), Y to the scores.
@@ -177,7 +83,7 @@ bool playVisit(Caller& caller, int stopAtMove = 0) {
     const std::string got = caller.receive(50);
     if (got.find(kGoodbye) != std::string::npos) return stopAtMove == 0;
     for (Prompt& p : prompts) {
-      while (count(got, p.text) > p.seen) {
+      while (occurrences(got, p.text) > p.seen) {
         ++p.seen;
         if (p.text == "]uit). " && stopAtMove > 0 && p.seen >= stopAtMove) return true;
         caller.type(caller.garnish(p.answer(p.seen) + caller.enter, ++answered));
@@ -206,14 +112,11 @@ class SocketRun {
              std::string("\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0", 9) + enterAs + "\xFF\xF1";
     };
   }
-  std::unique_ptr<DoorProcess> start(const std::string& dir) {
+  std::unique_ptr<SkampProcess> start(const std::string& dir) {
     const int fd = socket_.doorEnd();
-    auto door = std::make_unique<DoorProcess>(
+    auto door = std::make_unique<SkampProcess>(
         dir, std::vector<std::string>{"SKAMP.CFG", "--socket", "7"}, [fd] {
-          const int devNull = open("/dev/null", O_RDWR);
-          dup2(devNull, 0);
-          dup2(devNull, 1);
-          dup2(devNull, 2);
+          quietStdio();
           if (fd == 7)
             fcntl(fd, F_SETFD, 0);
           else
@@ -238,33 +141,16 @@ class SocketRun {
 class StdioRun {
  public:
   StdioRun() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-      throw std::runtime_error("no pseudo-terminal");
-    slavePath_ = ptsname(master_);
-    slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    tcgetattr(slave_, &cooked_);
+    tcgetattr(pty_.slave(), &cooked_);
     caller.receive = [this](int ms) {
-      pollfd p{master_, POLLIN, 0};
-      if (master_ >= 0 && poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
-        char buffer[4096];
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n > 0) received_.append(buffer, static_cast<std::size_t>(n));
-      }
-      return received_;
+      pty_.receive(ms);
+      return pty_.received();
     };
-    caller.type = [this](const std::string& bytes) {
-      if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        throw std::runtime_error("caller cannot type");
-    };
+    caller.type = [this](const std::string& bytes) { pty_.type(bytes); };
   }
-  ~StdioRun() {
-    if (master_ >= 0) close(master_);
-    close(slave_);
-  }
-  std::unique_ptr<DoorProcess> start(const std::string& dir) {
-    const char* path = slavePath_.c_str();
-    return std::make_unique<DoorProcess>(
+  std::unique_ptr<SkampProcess> start(const std::string& dir) {
+    const char* path = pty_.slavePath().c_str();
+    return std::make_unique<SkampProcess>(
         dir, std::vector<std::string>{"SKAMP.CFG", "--stdio"}, [path] {
           setsid();
           const int fd = open(path, O_RDWR);  // the first terminal a new session opens is its own
@@ -274,58 +160,33 @@ class StdioRun {
           if (fd > 2) close(fd);
         });
   }
-  void hangUp() {
-    close(master_);
-    master_ = -1;
-  }
+  void hangUp() { pty_.closeMaster(); }
   // The slave's settings are as they were before the door made them raw.
   bool settingsRestored() const {
     termios now{};
-    tcgetattr(slave_, &now);
+    tcgetattr(pty_.slave(), &now);
     return now.c_lflag == cooked_.c_lflag && now.c_iflag == cooked_.c_iflag &&
            now.c_oflag == cooked_.c_oflag && now.c_cflag == cooked_.c_cflag;
   }
-  std::string received() const { return received_; }
+  std::string received() const { return pty_.received(); }
 
   Caller caller;
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slavePath_;
+  Pty pty_;
   termios cooked_{};
-  std::string received_;
 };
-
-// The caller's bytes with the offer taken off and 255 pairs made single again.
-std::string undoubled(const std::string& wire) {
-  EXPECT_EQ(wire.substr(0, kOffer.size()), kOffer) << "the door's first bytes are its offer";
-  std::string data;
-  for (std::size_t i = kOffer.size(); i < wire.size(); ++i) {
-    data += wire[i];
-    if (wire[i] != '\xFF') continue;
-    EXPECT_TRUE(i + 1 < wire.size() && wire[i + 1] == '\xFF') << "a lone 255 at " << i;
-    ++i;
-  }
-  return data;
-}
 
 // What the caller must have seen of a visit that saved its game, in this order.
 void expectAWholeVisit(const std::string& seen) {
-  std::size_t at = 0;
-  for (const std::string& text :
-       {std::string("Enter your selection ==> "), std::string("1\r\n"), std::string("]uit). "),
-        std::string("Do you wish to see the scores ("), std::string("Y\r\n"),
-        std::string("ScamperQuarryChaser! Scores"), kName, kGoodbye}) {
-    const std::size_t found = seen.find(text, at);
-    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << text;
-    at = found + text.size();
-  }
+  expectInOrder(seen,
+                {"Enter your selection ==> ", "1\r\n", "]uit). ", "Do you wish to see the scores (",
+                 "Y\r\n", "ScamperQuarryChaser! Scores", kName, kGoodbye});
 }
 
 TEST(BoardLineProgram, ATelnetCallerOnAnInheritedSocketSavesAGame) {
-  ASSERT_TRUE(fs::exists(kSkamp));
-  DoorDirectory dir;
+  ASSERT_TRUE(fs::exists(skampPath()));
+  BoardDirectory dir;
   SocketRun run;
   auto door = run.start(dir.path());
   EXPECT_TRUE(playVisit(run.caller));
@@ -334,14 +195,14 @@ TEST(BoardLineProgram, ATelnetCallerOnAnInheritedSocketSavesAGame) {
 
   const std::string wire = run.received();
   EXPECT_NE(wire.find(" = Ann\xFF\xFFLee"), std::string::npos) << "the name goes out doubled";
-  expectAWholeVisit(undoubled(wire));
+  expectAWholeVisit(test_support::telnetData(wire));
   EXPECT_NE(dir.read("SKAMP.SCO").find("\"" + kName + "\","), std::string::npos);
   EXPECT_FALSE(dir.has("DPERR.LOG"));
 }
 
 TEST(BoardLineProgram, ACallerOnStandardIoSavesAGameAndGetsTheTerminalBack) {
-  ASSERT_TRUE(fs::exists(kSkamp));
-  DoorDirectory dir;
+  ASSERT_TRUE(fs::exists(skampPath()));
+  BoardDirectory dir;
   StdioRun run;
   auto door = run.start(dir.path());
   EXPECT_TRUE(playVisit(run.caller));
@@ -362,7 +223,7 @@ TEST(BoardLineProgram, ACallerOnStandardIoSavesAGameAndGetsTheTerminalBack) {
 // parameters.", then error 64 for the empty name), so a mistyped batch file is reported, not
 // half obeyed; a socket descriptor the board did not pass is a device that is not there (68).
 TEST(BoardLineProgram, AMistypedLineOptionIsReportedInTheErrorLog) {
-  ASSERT_TRUE(fs::exists(kSkamp));
+  ASSERT_TRUE(fs::exists(skampPath()));
   const struct {
     std::vector<std::string> args;
     std::string record;
@@ -378,8 +239,8 @@ TEST(BoardLineProgram, AMistypedLineOptionIsReportedInTheErrorLog) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     SCOPED_TRACE(shown);
-    DoorDirectory dir;
-    DoorProcess door(dir.path(), c.args, [] {
+    BoardDirectory dir;
+    SkampProcess door(dir.path(), c.args, [] {
       const int devNull = open("/dev/null", O_RDWR);
       for (int fd = 0; fd <= 9; ++fd) dup2(devNull, fd);
       close(9);  // descriptor 9 is not open
@@ -393,21 +254,12 @@ TEST(BoardLineProgram, AMistypedLineOptionIsReportedInTheErrorLog) {
 // A local test has no caller: a line option beside LOCAL is ignored and the sysop plays from
 // the keyboard (here standard input) as ever.
 TEST(BoardLineProgram, LocalIgnoresALineOption) {
-  ASSERT_TRUE(fs::exists(kSkamp));
-  DoorDirectory dir;
-  int keys[2];
-  ASSERT_EQ(pipe(keys), 0);
-  const std::string script = "\r\r\r4\ry\r";
-  ASSERT_EQ(write(keys[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
-  close(keys[1]);
-  const int keyFd = keys[0];
-  DoorProcess door(dir.path(), {"LOCAL", "--socket", "0"}, [keyFd] {
-    const int devNull = open("/dev/null", O_RDWR);
-    dup2(keyFd, 0);
-    dup2(devNull, 1);
-    dup2(devNull, 2);
-  });
-  close(keys[0]);
+  ASSERT_TRUE(fs::exists(skampPath()));
+  BoardDirectory dir;
+  const int keys = test_support::keysPipe(test_support::kLocalVisitKeys);
+  ASSERT_GE(keys, 0);
+  SkampProcess door(dir.path(), {"LOCAL", "--socket", "0"}, [keys] { quietStdio(keys); });
+  close(keys);
   ASSERT_TRUE(door.waitForExit(20000));
   EXPECT_TRUE(door.endedNormally());
   EXPECT_FALSE(dir.has("DPERR.LOG"));
@@ -428,10 +280,10 @@ const GoingCase kGoings[] = {
 };
 
 TEST(BoardLineProgram, GoingAwayInTheMiddleOfARoundIsLostCarrier) {
-  ASSERT_TRUE(fs::exists(kSkamp));
+  ASSERT_TRUE(fs::exists(skampPath()));
   for (const GoingCase& c : kGoings) {
     SCOPED_TRACE(c.what);
-    DoorDirectory dir;
+    BoardDirectory dir;
     const std::string scores = dir.read("SKAMP.SCO");
     const std::set<std::string> files = dir.names();
     SocketRun socketRun;

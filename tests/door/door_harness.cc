@@ -5,57 +5,39 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/door_directory.h"
 
 namespace door::testing {
 
 namespace fs = std::filesystem;
 
 CallerEnd::CallerEnd() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-    throw std::runtime_error("no pseudo-terminal");
-  slavePath_ = ptsname(master_);
-  // Hold the slave open ourselves so the master never sees a hang-up before the door opens it.
-  holdSlave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  // Raw from the start, as the door will set it: a script typed before the door opens the line
-  // must arrive byte for byte, not through line editing.
-  termios raw{};
-  if (holdSlave_ >= 0 && tcgetattr(holdSlave_, &raw) == 0) {
-    cfmakeraw(&raw);
-    tcsetattr(holdSlave_, TCSANOW, &raw);
-  }
   reader_ = std::thread([this] { readLoop(); });
 }
 
 CallerEnd::~CallerEnd() {
   stop_ = true;
   if (reader_.joinable()) reader_.join();
-  if (master_ >= 0) close(master_);
-  if (holdSlave_ >= 0) close(holdSlave_);
 }
 
 void CallerEnd::readLoop() {
   char buffer[4096];
   while (!stop_) {
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{pty_.master(), POLLIN, 0};
     if (poll(&p, 1, 20) <= 0) continue;
     if (!(p.revents & POLLIN)) {
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
       continue;
     }
-    const ssize_t n = read(master_, buffer, sizeof buffer);
+    const ssize_t n = read(pty_.master(), buffer, sizeof buffer);
     if (n <= 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
     received_.append(buffer, static_cast<std::size_t>(n));
@@ -64,12 +46,7 @@ void CallerEnd::readLoop() {
 }
 
 void CallerEnd::type(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) throw std::runtime_error("caller cannot type");
-    done += static_cast<std::size_t>(n);
-  }
+  pty_.type(bytes);
 }
 
 std::string CallerEnd::received() {
@@ -78,7 +55,7 @@ std::string CallerEnd::received() {
   int quietRounds = 0;
   for (int round = 0; round < 200 && quietRounds < 3; ++round) {
     int waiting = 0;
-    if (master_ >= 0) ioctl(master_, FIONREAD, &waiting);
+    if (pty_.master() >= 0) ioctl(pty_.master(), FIONREAD, &waiting);
     const long reads = reads_;
     quietRounds = (waiting == 0 && reads == lastReads) ? quietRounds + 1 : 0;
     lastReads = reads;
@@ -98,18 +75,12 @@ void CallerEnd::hangUp() {
   received();
   stop_ = true;
   if (reader_.joinable()) reader_.join();
-  if (holdSlave_ >= 0) close(holdSlave_);
-  holdSlave_ = -1;
-  if (master_ >= 0) close(master_);
-  master_ = -1;
+  pty_.hangUp();
 }
 
 DoorHarness::DoorHarness(platform::WallTime start) : clock(start) {
-  char pattern[] = "/tmp/skamp-door-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("no temporary directory");
-  dir_ = pattern;
   oldDir_ = fs::current_path().string();
-  fs::current_path(dir_);
+  fs::current_path(dir_.path());
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   keyWrite_ = fds[1];
@@ -126,23 +97,18 @@ DoorHarness::~DoorHarness() {
   if (keyRead_ >= 0) close(keyRead_);
   std::error_code ignored;
   fs::current_path(oldDir_, ignored);
-  fs::remove_all(dir_, ignored);
 }
 
 void DoorHarness::writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  dir_.write(name, bytes);
 }
 
 std::string DoorHarness::readFile(const std::string& name) const {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return dir_.read(name);
 }
 
 bool DoorHarness::fileExists(const std::string& name) const {
-  return fs::exists(name);
+  return dir_.has(name);
 }
 
 void DoorHarness::writeVisitFiles(const VisitOptions& o) {
@@ -165,15 +131,7 @@ void DoorHarness::writeVisitFiles(const VisitOptions& o) {
   door[19] = o.colour ? "GR" : "NG";
   door[20] = o.screenLength;
   writeFile("DOOR.SYS", platform::crlfLines(door));
-  const std::string dist = std::string(SKAMP_SOURCE_DIR) + "/dist/";
-  for (const char* name : {"SKAMP.SCO", "SKAMP.TXT"}) {
-    if (fileExists(name)) continue;
-    if (fs::exists(dist + name)) {
-      fs::copy_file(dist + name, name);
-    } else {
-      writeFile(name, std::string(name) == "SKAMP.SCO" ? "\"\",0\r\n" : "Instructions.\r\n");
-    }
-  }
+  test_support::placeShippedFiles(dir_.path());
 }
 
 void DoorHarness::startCaller(const VisitOptions& options) {

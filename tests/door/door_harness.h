@@ -12,6 +12,8 @@
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "tests/support/pty.h"
+#include "tests/support/temp_dir.h"
 
 namespace door::testing {
 
@@ -20,7 +22,7 @@ class CallerEnd {
  public:
   CallerEnd();
   ~CallerEnd();
-  const std::string& devicePath() const { return slavePath_; }
+  const std::string& devicePath() const { return pty_.slavePath(); }
   // Bytes the caller types.
   void type(const std::string& bytes);
   // Everything the caller has received so far, once the line has gone quiet.
@@ -32,9 +34,9 @@ class CallerEnd {
 
  private:
   void readLoop();
-  int master_ = -1;
-  int holdSlave_ = -1;
-  std::string slavePath_;
+  // Raw from the start, as the door will set it: a script typed before the door opens the line
+  // must arrive byte for byte, not through line editing.
+  test_support::Pty pty_{test_support::Pty::Slave::HeldRaw};
   std::mutex mutex_;
   std::string received_;
   std::thread reader_;
@@ -70,7 +72,7 @@ class DoorHarness {
   ~DoorHarness();
 
   // The door directory (also the current directory).
-  const std::string& dir() const { return dir_; }
+  std::string dir() const { return dir_.path().string(); }
   void writeFile(const std::string& name, const std::string& bytes);
   std::string readFile(const std::string& name) const;
   bool fileExists(const std::string& name) const;
@@ -104,7 +106,7 @@ class DoorHarness {
   DoorSession s;
 
  private:
-  std::string dir_;
+  test_support::TempDir dir_{"skamp-door-"};
   std::string oldDir_;
   int keyWrite_ = -1;
   int keyRead_ = -1;

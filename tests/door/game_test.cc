@@ -15,10 +15,12 @@
 #include "door/game_screens.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"
+#include "tests/support/received.h"
 
 namespace door {
 namespace {
 
+using test_support::occurrences;
 using testing::DoorHarness;
 using testing::screenRow;
 
@@ -36,13 +38,6 @@ const std::string kComputer = "\x02";
 
 std::string at(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
-}
-
-int count(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (auto p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1))
-    ++n;
-  return n;
 }
 
 // The computer's move as the rules define it: a generator seeded with mmss, digits
@@ -210,8 +205,8 @@ TEST(GameRound, CatchIsJudgedAfterBothPiecesMoved) {
     EXPECT_EQ(visit.savedEntry(), c.caught ? "\"Ann Caller\",3500,\"03-14-1991\"\r\n"
                                            : "\"Ann Caller\",2500,\"03-14-1991\"\r\n");
     const std::string received = visit.received();
-    EXPECT_EQ(count(received, "You caught the computer!  "), c.caught ? 1 : 0);
-    EXPECT_EQ(count(received, "You missed the computer!  "), 0);
+    EXPECT_EQ(occurrences(received, "You caught the computer!  "), c.caught ? 1 : 0);
+    EXPECT_EQ(occurrences(received, "You missed the computer!  "), 0);
   }
 }
 
@@ -262,8 +257,8 @@ TEST_F(GameTest, CatchOnTheLastMoveWinsAndNDeclinesRoundTwo) {
   ASSERT_NE(boardPause, std::string::npos);
   EXPECT_NE(received.find("Press [", boardPause), std::string::npos);
   EXPECT_GT(received.rfind("\x0c", won), boardPause);
-  EXPECT_EQ(count(received, "Play another round ("), 1);
-  EXPECT_EQ(count(received, "Game complete.  Do you wish to see the scores ("), 1);
+  EXPECT_EQ(occurrences(received, "Play another round ("), 1);
+  EXPECT_EQ(occurrences(received, "Game complete.  Do you wish to see the scores ("), 1);
 }
 
 TEST_F(GameTest, MissOnTheLastMoveGoesStraightToTheLostScreen) {
@@ -287,8 +282,8 @@ TEST_F(GameTest, QuitInRoundOneBeforeAnyMove) {
   EXPECT_EQ(s.accountBalance, 2500);
   EXPECT_EQ(v.savedEntry(), "\"Ann Caller\",2500,\"03-14-1991\"\r\n");
   const std::string received = h.caller.received();
-  EXPECT_EQ(count(received, "Play another round ("), 0);
-  EXPECT_EQ(count(received, "Game complete.  Do you wish to see the scores ("), 1);
+  EXPECT_EQ(occurrences(received, "Play another round ("), 0);
+  EXPECT_EQ(occurrences(received, "Game complete.  Do you wish to see the scores ("), 1);
 }
 
 TEST_F(GameTest, RefusedAnswersUseNoMove) {
@@ -306,7 +301,7 @@ TEST_F(GameTest, RefusedAnswersUseNoMove) {
   EXPECT_EQ(s.game.humanCol, 40);
   EXPECT_EQ(s.game.computerRow, 10);
   EXPECT_EQ(s.game.computerCol, 39);
-  EXPECT_EQ(count(h.caller.received(), "\x07"), 10);
+  EXPECT_EQ(occurrences(h.caller.received(), "\x07"), 10);
 }
 
 TEST_F(GameTest, MovesTypedAheadAreJudgedOnePerPrompt) {
@@ -316,10 +311,10 @@ TEST_F(GameTest, MovesTypedAheadAreJudgedOnePerPrompt) {
   EXPECT_EQ(s.game.round, 2);
   EXPECT_EQ(s.game.humanRow, 15);
   const std::string received = h.caller.received();
-  EXPECT_EQ(count(received, "\x07"), 1);
-  EXPECT_EQ(count(received, "You missed the computer!  "), 1);
+  EXPECT_EQ(occurrences(received, "\x07"), 1);
+  EXPECT_EQ(occurrences(received, "You missed the computer!  "), 1);
   // Each queued answer is echoed after its own prompt.
-  EXPECT_EQ(count(received, "]uit). " + kYellow), 11);
+  EXPECT_EQ(occurrences(received, "]uit). " + kYellow), 11);
 }
 
 // Seven rounds with the same plan each round; after round 7 the game ends without a question.
@@ -356,9 +351,9 @@ TEST(GameRound, GameEndsAfterRoundSevenWithoutAQuestion) {
     EXPECT_EQ(visit.s.accountBalance, c.balance);
     EXPECT_EQ(g.gameScore, c.balance - 2500);
     const std::string received = visit.received();
-    EXPECT_EQ(count(received, "Play another round ("), 6);
-    EXPECT_EQ(count(received, "Game complete.  Do you wish to see the scores ("), 1);
-    EXPECT_EQ(count(received, "\x07"), 0);
+    EXPECT_EQ(occurrences(received, "Play another round ("), 6);
+    EXPECT_EQ(occurrences(received, "Game complete.  Do you wish to see the scores ("), 1);
+    EXPECT_EQ(occurrences(received, "\x07"), 0);
     // Round 7's board: $1,000,000 to win with 4 moves, the figure in column 38.
     EXPECT_NE(received.find("Catch Value This Round: " + kGreen + "$1,000,000"), std::string::npos);
     EXPECT_NE(received.find("Moves Allowed/Left This Round: " + kYellow + "4" + kBrightWhite + "/" +
@@ -379,11 +374,11 @@ TEST_F(GameTest, AnotherRoundAndSeeScoresRepeatOnWrongAnswers) {
   ASSERT_TRUE(v.play("8\r\r\rx\r\ry\rq\rmaybe\r" + kAfterGame));
   EXPECT_EQ(s.game.round, 2);
   const std::string received = h.caller.received();
-  EXPECT_EQ(count(received, "Play another round ("), 3);
-  EXPECT_EQ(count(received, at(11, 1) + std::string(79, ' ')), 2);
-  EXPECT_EQ(count(received, "Game complete.  Do you wish to see the scores ("), 2);
-  EXPECT_EQ(count(received, at(12, 68) + std::string(11, ' ')), 1);
-  EXPECT_EQ(count(received, "\x07"), 3);
+  EXPECT_EQ(occurrences(received, "Play another round ("), 3);
+  EXPECT_EQ(occurrences(received, at(11, 1) + std::string(79, ' ')), 2);
+  EXPECT_EQ(occurrences(received, "Game complete.  Do you wish to see the scores ("), 2);
+  EXPECT_EQ(occurrences(received, at(12, 68) + std::string(11, ' ')), 1);
+  EXPECT_EQ(occurrences(received, "\x07"), 3);
   // Round 2's board shows the account with round 1's catch and 9/9.
   EXPECT_NE(received.find("Account: " + kLightGreen + "$3,500"), std::string::npos);
   EXPECT_NE(received.find("Round: " + kLightBlue + "2"), std::string::npos);
@@ -410,7 +405,8 @@ TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
   h.caller.type("x;55; 5;\r");  // four refused answers, then nothing for a while
   std::thread late([&] {
     // Once the fifth prompt is out, give the door time to wait with nothing to read.
-    for (int i = 0; i < 500 && count(h.caller.received(), "Enter your move human!!!!") < 5; ++i)
+    for (int i = 0; i < 500 && occurrences(h.caller.received(), "Enter your move human!!!!") < 5;
+         ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     h.caller.type("5\rQ\r" + kAfterGame);
@@ -424,7 +420,7 @@ TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
   EXPECT_EQ(s.game.computerRow, 10 + k.dRow);
   EXPECT_EQ(s.game.computerCol, 39 + k.dCol);
   EXPECT_EQ(s.game.movesLeft, 9);
-  EXPECT_EQ(count(h.caller.received(), "\x07"), 4);
+  EXPECT_EQ(occurrences(h.caller.received(), "\x07"), 4);
 }
 
 }  // namespace

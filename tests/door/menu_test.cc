@@ -7,10 +7,12 @@
 #include <string>
 
 #include "tests/door/door_harness.h"
+#include "tests/support/received.h"
 
 namespace door {
 namespace {
 
+using test_support::occurrences;
 using testing::DoorHarness;
 using testing::screenRow;
 
@@ -57,12 +59,6 @@ std::string goodbyeBytes(const Palette& p) {
          p.lightRed + "BBS" + p.lightBlue + " ...." + p.brightWhite + " \xAF\r\n";
 }
 
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // A caller whose drop file asks for colour or plain text.
 testing::VisitOptions callerWith(bool colour) {
   testing::VisitOptions options;
@@ -101,8 +97,8 @@ TEST(MainMenu, AWrongChoiceRingsTheBellAndRedraws) {
     SCOPED_TRACE("answer \"" + answer + "\"");
     DoorHarness h;
     const std::string received = visitMenu(h, answer + "\r4\ry\r");
-    EXPECT_EQ(count(received, "\x07"), 1);
-    EXPECT_EQ(count(received, menuBytes(kColour)), 2);
+    EXPECT_EQ(occurrences(received, "\x07"), 1);
+    EXPECT_EQ(occurrences(received, menuBytes(kColour)), 2);
     EXPECT_NE(received.find(answer + "\r\n\x07\r\n" + menuBytes(kColour)), std::string::npos);
   }
 }
@@ -119,9 +115,9 @@ TEST(MainMenu, TheConfirmationTakesYOrNInEitherCase) {
     SCOPED_TRACE(c.script);
     DoorHarness h;
     const std::string received = visitMenu(h, c.script);
-    EXPECT_EQ(count(received, menuBytes(kColour)), c.menus);
-    EXPECT_EQ(count(received, confirmationBytes(kColour)), c.confirmations);
-    EXPECT_EQ(count(received, "\x07"), c.bells);
+    EXPECT_EQ(occurrences(received, menuBytes(kColour)), c.menus);
+    EXPECT_EQ(occurrences(received, confirmationBytes(kColour)), c.confirmations);
+    EXPECT_EQ(occurrences(received, "\x07"), c.bells);
     EXPECT_TRUE(received.ends_with(goodbyeBytes(kColour)));
   }
 }
@@ -138,8 +134,8 @@ TEST(MainMenu, ScoresAndInstructionsReturnToTheMenu) {
     SCOPED_TRACE(choice);
     DoorHarness h;
     const std::string received = visitMenu(h, choice + "\r\r4\ry\r");
-    EXPECT_EQ(count(received, menuBytes(kColour)), 2);
-    EXPECT_EQ(count(received, "\x07"), 0);
+    EXPECT_EQ(occurrences(received, menuBytes(kColour)), 2);
+    EXPECT_EQ(occurrences(received, "\x07"), 0);
     EXPECT_TRUE(received.ends_with(goodbyeBytes(kColour)));
   }
 }

@@ -8,22 +8,17 @@
 
 #include "door/colour.h"
 #include "tests/door/door_harness.h"
+#include "tests/support/received.h"
 
 namespace door {
 namespace {
 
+using test_support::occurrences;
 using testing::DoorHarness;
 using testing::plainCaller;
 using testing::VisitOptions;
 
 const std::string ESC = "\x1b";
-
-int count(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (auto p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1))
-    ++n;
-  return n;
-}
 
 TEST(SendLine, WritesPendingSequenceTextAndLineEndToBothScreens) {
   DoorHarness h;
@@ -73,7 +68,7 @@ TEST_P(RemotePaging, MorePromptAfterScreenLengthLessTwoLines) {
     h.s.outputLine = "line";
     sendLine(h.s);
   }
-  EXPECT_EQ(count(h.caller.received(), "More: ("), c.prompts);
+  EXPECT_EQ(occurrences(h.caller.received(), "More: ("), c.prompts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, RemotePaging,
@@ -95,7 +90,7 @@ TEST(RemotePaging, ThreeLineScreenPausesAfterEveryLine) {
     h.s.outputLine = "line";
     sendLine(h.s);
   }
-  EXPECT_EQ(count(h.caller.received(), "More: ("), 3);
+  EXPECT_EQ(occurrences(h.caller.received(), "More: ("), 3);
   EXPECT_EQ(h.s.nonStop, 1);
 }
 
@@ -136,7 +131,7 @@ TEST_P(MoreAnswers, OnlyTheLastCharacterCounts) {
   h.caller.type(c.typed);
   h.s.linesOnPage = 7;
   morePrompt(h.s);
-  EXPECT_EQ(count(h.caller.received(), "More: ("), c.prompts);
+  EXPECT_EQ(occurrences(h.caller.received(), "More: ("), c.prompts);
   EXPECT_EQ(h.s.nonStop, c.nonStop);
   EXPECT_EQ(h.s.linesOnPage, 0);
 }

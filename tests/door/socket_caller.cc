@@ -2,7 +2,6 @@
 #include "tests/door/socket_caller.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,41 +9,18 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "tests/support/received.h"
+
 namespace door::testing {
 
-namespace {
-
-int count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-}  // namespace
-
 SocketCaller::SocketCaller(Kind kind) {
-  if (kind == Kind::Unix) {
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
-      throw std::runtime_error("no socket pair");
-    door_ = sv[0];
-    caller_ = sv[1];
-  } else {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-      throw std::runtime_error("no loopback listener");
-    caller_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (caller_ < 0 || connect(caller_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-      throw std::runtime_error("no loopback connection");
-    door_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    close(listener);
-    if (door_ < 0) throw std::runtime_error("no loopback connection");
+  const test_support::SocketEnds ends = test_support::connectedSockets(kind);
+  door_ = ends.door;
+  caller_ = ends.caller;
+  if (!ends.ok()) {
+    if (door_ >= 0) close(door_);
+    if (caller_ >= 0) close(caller_);
+    throw std::runtime_error("no connected sockets");
   }
   if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
   reader_ = std::thread([this] { readLoop(); });
@@ -100,8 +76,8 @@ std::string SocketCaller::received() {
 bool SocketCaller::waitFor(const std::string& text, int times, int timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
   return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    return count(received_, text) >= times || ended_;
-  }) && count(received_, text) >= times;
+    return test_support::occurrences(received_, text) >= times || ended_;
+  }) && test_support::occurrences(received_, text) >= times;
 }
 
 bool SocketCaller::waitForMore(std::size_t size, int timeoutMs) {

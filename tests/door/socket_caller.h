@@ -8,11 +8,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/sockets.h"
+
 namespace door::testing {
 
 class SocketCaller {
  public:
-  enum class Kind { Unix, Tcp };
+  using Kind = test_support::SocketKind;
   explicit SocketCaller(Kind kind = Kind::Unix);
   ~SocketCaller();
   SocketCaller(const SocketCaller&) = delete;

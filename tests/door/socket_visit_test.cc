@@ -14,15 +14,18 @@
 #include "platform/hangup_signal.h"
 #include "tests/door/door_harness.h"
 #include "tests/door/socket_caller.h"
+#include "tests/support/received.h"
 
 namespace door {
 namespace {
 
+using test_support::expectInOrder;
+using test_support::kTelnetOffer;
+using test_support::telnetData;
 using testing::DoorHarness;
 using testing::SocketCaller;
 using testing::VisitOptions;
 
-const std::string kOffer("\xFF\xFB\x01\xFF\xFB\x03", 6);
 const std::string kName("Ann\xFFLee", 7);
 const std::string kEmptyTable = "\"\",0\r\n";
 
@@ -50,29 +53,6 @@ void writeSocketVisit(DoorHarness& h, SocketCaller& caller, const VisitOptions& 
   caller.releaseDoorEnd();
 }
 
-// The caller's view: the telnet offer first, then the door's bytes with every 255 doubled.
-// Returns the bytes undoubled; a lone 255 fails the test.
-std::string undoubled(const std::string& wire) {
-  EXPECT_EQ(wire.substr(0, kOffer.size()), kOffer);
-  std::string data;
-  for (std::size_t i = kOffer.size(); i < wire.size(); ++i) {
-    data += wire[i];
-    if (wire[i] != '\xFF') continue;
-    EXPECT_TRUE(i + 1 < wire.size() && wire[i + 1] == '\xFF') << "a lone 255 at " << i;
-    ++i;
-  }
-  return data;
-}
-
-void expectInOrder(const std::string& seen, const std::vector<std::string>& texts) {
-  std::size_t at = 0;
-  for (const std::string& text : texts) {
-    const std::size_t found = seen.find(text, at);
-    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << text;
-    at = found + text.size();
-  }
-}
-
 TEST(SocketVisit, FromTheMenuToASavedGameWithTelnetInTheKeys) {
   DoorHarness h;
   SocketCaller caller;
@@ -89,7 +69,7 @@ TEST(SocketVisit, FromTheMenuToASavedGameWithTelnetInTheKeys) {
 
   const std::string wire = caller.received();
   EXPECT_NE(wire.find(" = Ann\xFF\xFFLee"), std::string::npos) << "the name goes out doubled";
-  const std::string seen = undoubled(wire);
+  const std::string seen = telnetData(wire);
   // Every key is echoed alone: nothing of a negotiation reached an answer.
   expectInOrder(seen,
                 {"Enter your selection ==> ", "1\r\n", "]uit). ", "5\r\n", "]uit). ", "5\r\n",
@@ -106,7 +86,7 @@ TEST(SocketVisit, TheChatSeesNoTelnet) {
   SocketCaller caller;
   writeSocketVisit(h, caller, VisitOptions{});
   startSession(h.s, "SKAMP.CFG");
-  ASSERT_TRUE(caller.waitFor(kOffer, 1, 5000));
+  ASSERT_TRUE(caller.waitFor(kTelnetOffer, 1, 5000));
   const std::size_t before = caller.received().size();
   caller.type("h" + kNop + kDoEcho + "i" + kWindowSize + kCrNul + kTerminalType);
   h.pressKeys("\x1b[19~");  // F8 ends the chat once the caller's bytes are through

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "tests/door/door_harness.h"
+#include "tests/support/received.h"
 
 namespace door {
 namespace {
 
+using test_support::expectInOrder;
 using testing::DoorHarness;
 using testing::VisitOptions;
 
@@ -27,16 +29,6 @@ void makeLineRaw(const std::string& device) {
   cfmakeraw(&t);
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
   close(fd);
-}
-
-// Each text must appear after the one before it.
-void expectInOrder(const std::string& seen, const std::vector<std::string>& texts) {
-  std::size_t at = 0;
-  for (const std::string& text : texts) {
-    const std::size_t found = seen.find(text, at);
-    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << text;
-    at = found + text.size();
-  }
 }
 
 TEST(Visit, AShortGameQuitWithQThenTheScoresAndTheGoodbye) {

@@ -4,7 +4,6 @@
 // going away. The test plays the board's far end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,79 +18,48 @@
 #include "platform/hangup_signal.h"
 #include "platform/serial_line.h"
 #include "platform/wait.h"
+#include "tests/support/pty.h"
+#include "tests/support/received.h"
+#include "tests/support/sockets.h"
 
 namespace platform {
 namespace {
 
-const std::string kOffer("\xFF\xFB\x01\xFF\xFB\x03", 6);
+using test_support::kTelnetOffer;
 
 // A connected pair of sockets: the door's end and the caller's.
 class SocketPair {
  public:
-  enum class Kind { Unix, Tcp };
-  explicit SocketPair(Kind kind) {
-    if (kind == Kind::Unix) {
-      int sv[2];
-      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) == 0) {
-        door_ = sv[0];
-        caller_ = sv[1];
-      }
-      return;
-    }
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        listen(listener, 1) == 0 &&
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) == 0) {
-      caller_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (connect(caller_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-        door_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-    if (listener >= 0) ::close(listener);
-  }
+  using Kind = test_support::SocketKind;
+  explicit SocketPair(Kind kind) : ends_(test_support::connectedSockets(kind)) {}
   ~SocketPair() {
-    if (caller_ >= 0) ::close(caller_);
+    if (ends_.caller >= 0) ::close(ends_.caller);
   }
-  bool ok() const { return door_ >= 0 && caller_ >= 0; }
+  bool ok() const { return ends_.ok(); }
   // Given to the line, which closes it.
-  int door() const { return door_; }
-  int caller() const { return caller_; }
+  int door() const { return ends_.door; }
+  int caller() const { return ends_.caller; }
 
   void send(const std::string& bytes) {
-    ASSERT_EQ(::send(caller_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+    ASSERT_EQ(::send(ends_.caller, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
   }
   // What the caller receives, waiting up to a second for each read.
-  std::string receive(std::size_t count) {
-    std::string got;
-    while (got.size() < count) {
-      pollfd p{caller_, POLLIN, 0};
-      if (poll(&p, 1, 1000) <= 0) break;
-      char buf[256];
-      const ssize_t n = ::read(caller_, buf, std::min(sizeof buf, count - got.size()));
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
+  std::string receive(std::size_t count) { return test_support::readUpTo(ends_.caller, count); }
   void hangUp() {
-    ::close(caller_);
-    caller_ = -1;
+    ::close(ends_.caller);
+    ends_.caller = -1;
   }
   // Closing with a zero linger time sends a reset instead of an orderly end.
   void reset() {
     linger l{1, 0};
-    setsockopt(caller_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    setsockopt(ends_.caller, SOL_SOCKET, SO_LINGER, &l, sizeof l);
     hangUp();
   }
-  void endOutput() { shutdown(caller_, SHUT_WR); }
+  void endOutput() { shutdown(ends_.caller, SHUT_WR); }
 
  private:
-  int door_ = -1;
-  int caller_ = -1;
+  test_support::SocketEnds ends_;
 };
 
 // Everything the door's line hands on, after waiting (up to a second) for the first byte.
@@ -109,7 +77,8 @@ TEST(SocketLine, OffersEchoThenDoubles255AndTakesCommandsOut) {
   SerialLine line;
   line.take({LineKind::Socket, pair.door()});
   EXPECT_EQ(line.kind(), LineKind::Socket);
-  EXPECT_EQ(pair.receive(kOffer.size()), kOffer) << "the offer comes before anything else";
+  EXPECT_EQ(pair.receive(kTelnetOffer.size()), kTelnetOffer)
+      << "the offer comes before anything else";
 
   line.write(
       std::string("Ann\xFF"
@@ -224,26 +193,16 @@ TEST(HandedOverLine, ADescriptorThatIsNotThereIsAnUnavailableDevice) {
 class StdioLine : public testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(slave_, 0);
-    ASSERT_EQ(tcgetattr(slave_, &cooked_), 0);
+    ASSERT_EQ(tcgetattr(pty_.slave(), &cooked_), 0);
     ASSERT_NE(cooked_.c_lflag & ICANON, 0u) << "a fresh pty starts in line mode";
   }
-  void TearDown() override {
-    giveBackStdio();
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
-  }
+  void TearDown() override { giveBackStdio(); }
   void slaveAsStdio() {
     savedIn_ = dup(STDIN_FILENO);
     savedOut_ = dup(STDOUT_FILENO);
     fflush(stdout);
-    dup2(slave_, STDIN_FILENO);
-    dup2(slave_, STDOUT_FILENO);
+    dup2(pty_.slave(), STDIN_FILENO);
+    dup2(pty_.slave(), STDOUT_FILENO);
   }
   void giveBackStdio() {
     if (savedIn_ >= 0) dup2(savedIn_, STDIN_FILENO), ::close(savedIn_);
@@ -251,34 +210,24 @@ class StdioLine : public testing::Test {
     savedIn_ = savedOut_ = -1;
   }
   std::string callerReads(std::size_t count) {
-    std::string got;
-    while (got.size() < count) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 1000) <= 0) break;
-      char buf[256];
-      const ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - got.size()));
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
+    return test_support::readUpTo(pty_.master(), count);
   }
 
-  int master_ = -1;
-  int slave_ = -1;
+  test_support::Pty pty_{test_support::Pty::Slave::Held};
   int savedIn_ = -1;
   int savedOut_ = -1;
   termios cooked_{};
 };
 
 TEST_F(StdioLine, RawWhileHeldAndGivenBackAsFound) {
-  const int flags = fcntl(slave_, F_GETFL);
+  const int flags = fcntl(pty_.slave(), F_GETFL);
   slaveAsStdio();
   SerialLine line;
   line.take({LineKind::Stdio, -1});
   termios held{};
   tcgetattr(STDIN_FILENO, &held);
   line.write(std::string("a\r\n\xFF", 4));
-  ASSERT_EQ(::write(master_, "q\r", 2), 2);
+  ASSERT_EQ(::write(pty_.master(), "q\r", 2), 2);
   pollfd p{line.fd(), POLLIN, 0};
   poll(&p, 1, 1000);
   const int first = line.readByte();
@@ -303,7 +252,7 @@ TEST_F(StdioLine, RawWhileHeldAndGivenBackAsFound) {
   EXPECT_EQ(after.c_iflag, cooked_.c_iflag);
   EXPECT_EQ(after.c_oflag, cooked_.c_oflag);
   EXPECT_EQ(after.c_cflag, cooked_.c_cflag);
-  EXPECT_EQ(fcntl(slave_, F_GETFL), flags) << "not left non-blocking";
+  EXPECT_EQ(fcntl(pty_.slave(), F_GETFL), flags) << "not left non-blocking";
   EXPECT_TRUE(stdinStillOpen && stdoutStillOpen) << "the board's descriptors stay open";
 }
 
@@ -311,8 +260,7 @@ TEST_F(StdioLine, TheTerminalHangingUpIsLostCarrier) {
   slaveAsStdio();
   SerialLine line;
   line.take({LineKind::Stdio, -1});
-  ::close(master_);
-  master_ = -1;
+  pty_.closeMaster();
   const bool carrier = line.carrier();
   const std::uint8_t status = line.modemStatus();
   bool threw = false;

@@ -5,52 +5,29 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 
 #include "platform/failure.h"
+#include "tests/support/pty.h"
 
 namespace platform {
 namespace {
 
 class PtyLine : public testing::Test {
  protected:
-  void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slavePath_ = ptsname(master_);
-  }
-  void TearDown() override { closeMaster(); }
-
-  void closeMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-
   // What the caller receives, waiting up to a second for each byte.
   std::string callerReads(std::size_t count) {
-    std::string got;
-    while (got.size() < count) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 1000) <= 0) break;
-      char buf[256];
-      const ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - got.size()));
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
+    return test_support::readUpTo(pty_.master(), count);
   }
 
   void callerSends(const std::string& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(pty_.master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
 
   // Bytes the door reads, waiting up to a second for the whole lot.
@@ -70,17 +47,17 @@ class PtyLine : public testing::Test {
 
   termios masterSettings() {
     termios t{};
-    EXPECT_EQ(tcgetattr(master_, &t), 0);
+    EXPECT_EQ(tcgetattr(pty_.master(), &t), 0);
     return t;
   }
 
-  int master_ = -1;
-  std::string slavePath_;
+  // The door opens the slave by name; nothing holds it on this side.
+  test_support::Pty pty_{test_support::Pty::Slave::Closed};
 };
 
 TEST_F(PtyLine, BytesPassBothWaysUnchanged) {
   SerialLine line;
-  line.open(slavePath_ + ":2400,N,8,1,CS,DS,CD");
+  line.open(pty_.slavePath() + ":2400,N,8,1,CS,DS,CD");
   ASSERT_TRUE(line.isOpen());
   EXPECT_FALSE(line.byteWaiting());
   EXPECT_EQ(line.readByte(), -1);
@@ -137,7 +114,7 @@ TEST(LineSettings, ParityAndDataBitsAreSet) {
 TEST_F(PtyLine, SpeedAndStopBitsReachTheDevice) {
   for (const SettingsCase& c : kSettingsCases) {
     SerialLine line;
-    line.open(slavePath_ + c.settings);
+    line.open(pty_.slavePath() + c.settings);
     const termios t = masterSettings();
     EXPECT_EQ(cfgetospeed(&t), c.speed) << c.settings;
     EXPECT_EQ(cfgetispeed(&t), c.speed) << c.settings;
@@ -152,9 +129,9 @@ TEST_F(PtyLine, SpeedAndStopBitsReachTheDevice) {
 TEST_F(PtyLine, NoSpeedKeepsTheDeviceSpeed) {
   termios t = masterSettings();
   cfsetspeed(&t, B1200);
-  ASSERT_EQ(tcsetattr(master_, TCSANOW, &t), 0);
+  ASSERT_EQ(tcsetattr(pty_.master(), TCSANOW, &t), 0);
   SerialLine line;
-  line.open(slavePath_ + ":,N,8,1,CS,DS,CD");
+  line.open(pty_.slavePath() + ":,N,8,1,CS,DS,CD");
   EXPECT_EQ(line.speed(), 0);
   t = masterSettings();
   EXPECT_EQ(cfgetospeed(&t), B1200);
@@ -162,11 +139,11 @@ TEST_F(PtyLine, NoSpeedKeepsTheDeviceSpeed) {
 
 TEST_F(PtyLine, CarrierAndClearToSendUntilTheCallerHangsUp) {
   SerialLine line;
-  line.open(slavePath_ + ":");
+  line.open(pty_.slavePath() + ":");
   EXPECT_TRUE(line.carrier());
   EXPECT_EQ(line.modemStatus() & 0x90, 0x90);
 
-  closeMaster();
+  pty_.closeMaster();
 
   EXPECT_FALSE(line.carrier());
   EXPECT_EQ(line.modemStatus() & 128, 0);
@@ -178,8 +155,8 @@ TEST_F(PtyLine, CarrierAndClearToSendUntilTheCallerHangsUp) {
 
 TEST_F(PtyLine, AWriteNoticesTheHangUpFirst) {
   SerialLine line;
-  line.open(slavePath_);
-  closeMaster();
+  line.open(pty_.slavePath());
+  pty_.closeMaster();
   EXPECT_NO_THROW(line.write("hello"));
   EXPECT_FALSE(line.carrier());
   EXPECT_EQ(line.readByte(), -1);
@@ -187,7 +164,7 @@ TEST_F(PtyLine, AWriteNoticesTheHangUpFirst) {
 
 TEST_F(PtyLine, ModemControlIsRememberedAndDtrStartsRaised) {
   SerialLine line;
-  line.open(slavePath_ + ":2400");
+  line.open(pty_.slavePath() + ":2400");
   EXPECT_EQ(line.modemControl() & 1, 1);
   line.setModemControl(0);
   EXPECT_EQ(line.modemControl(), 0);
@@ -204,7 +181,7 @@ TEST_F(PtyLine, ModemControlIsRememberedAndDtrStartsRaised) {
 
 TEST_F(PtyLine, AFullLineIsWaitedForNotLost) {
   SerialLine line;
-  line.open(slavePath_);
+  line.open(pty_.slavePath());
   // Far more than a pty buffers: the writer has to wait for the caller to read.
   const std::string big(256 * 1024, 'x');
   std::string got;

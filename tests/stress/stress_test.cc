@@ -2,15 +2,9 @@
 // its own configuration and drop file, share one door directory and one score file. Every
 // caller plays a scripted game to its save; afterwards the score file must hold each player
 // exactly once with the balance that player's own screens added up, and nothing may have failed.
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -19,24 +13,24 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/door_config.h"
 #include "door/score_file.h"
 #include "platform/files.h"
+#include "tests/support/door_directory.h"
+#include "tests/support/pty.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const std::string kSkamp = SKAMP_BINARY_DIR "/door/SKAMP";
 constexpr int kDoors = 16;
 
 // The board's squares on the caller's screen, and the colours the pieces are drawn in.
@@ -74,14 +68,11 @@ struct Caller {
   // the next round; 7 plays the whole game.
   int rounds = 0;
   bool seeScores = false;
-  int master = -1;
-  int holdSlave = -1;  // kept open so the master never sees a hang-up of its own
-  std::string slavePath;
-  pid_t pid = -1;
-  bool exited = false;
-  int status = 0;
+  std::unique_ptr<test_support::Pty> line;
+  std::unique_ptr<test_support::SkampProcess> door;
 
-  std::string received;
+  // Everything received on the line so far.
+  const std::string& received() const { return line->received(); }
   std::size_t consumed = 0;
   int round = 1;
   int results = 0;  // rounds that ended, won or lost
@@ -99,6 +90,7 @@ struct Caller {
   // board's columns so the legend beside it does not count.
   std::optional<Square> lastDrawn(const std::string& colour, char face) const {
     const std::string tail = "H" + colour + face;
+    const std::string& received = this->received();
     std::size_t at = received.rfind(tail, consumed);
     while (at != std::string::npos) {
       const std::size_t start = received.rfind("\x1b[", at);
@@ -152,10 +144,7 @@ struct Caller {
     return kDigits[dRow + 1][dCol + 1];
   }
 
-  void type(const std::string& bytes) {
-    if (::write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      throw std::runtime_error("caller cannot type");
-  }
+  void type(const std::string& bytes) { line->type(bytes); }
 
   // Answers every cue that has arrived complete since the last one answered.
   void react() {
@@ -163,7 +152,7 @@ struct Caller {
       std::size_t best = std::string::npos;
       const std::pair<std::string, Cue>* cue = nullptr;
       for (const auto& c : kCues) {
-        const std::size_t at = received.find(c.first, consumed);
+        const std::size_t at = received().find(c.first, consumed);
         if (at < best) {
           best = at;
           cue = &c;
@@ -217,39 +206,16 @@ struct Caller {
 };
 
 std::string doorSys(const Caller& c) {
-  std::vector<std::string> lines(21);
-  lines[0] = c.slavePath + ":";
-  lines[1] = "2400";
-  lines[2] = "8";
-  lines[9] = c.name;
+  std::vector<std::string> lines = test_support::doorSysLines(c.line->slavePath() + ":", c.name);
   lines[10] = "Tulsa, OK";
-  lines[18] = "60";
-  lines[19] = "GR";
   return platform::crlfLines(lines);
 }
 
 std::string configText(const std::string& dropFile) {
-  common::DoorConfig config;
-  config.bbsType = "2";
-  config.bbsName = "The Quarry";
-  config.sysopFirstName = "Ann";
-  config.sysopLastName = "Lee";
-  config.dropFilePath = dropFile;
-  config.lockedSpeed = "NO";
+  common::DoorConfig config = test_support::boardConfig(dropFile);
   config.colourBulletinPath = "BULL.SCR";
   config.plainBulletinPath = "BULL.BBS";
   return common::doorConfigText(config);
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 std::string today() {
@@ -263,51 +229,9 @@ std::string today() {
 
 class Stress : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/skamp-stress-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    for (const char* name : {"SKAMP.SCO", "SKAMP.TXT"})
-      fs::copy_file(fs::path(SKAMP_SOURCE_DIR) / "dist" / name, dir_ / name);
-  }
-  void TearDown() override {
-    for (Caller& c : callers_) {
-      if (c.pid > 0 && !c.exited) {
-        kill(c.pid, SIGKILL);
-        waitpid(c.pid, nullptr, 0);
-      }
-      if (c.master >= 0) close(c.master);
-      if (c.holdSlave >= 0) close(c.holdSlave);
-    }
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  void openLine(Caller& c) {
-    c.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(c.master, 0);
-    ASSERT_EQ(grantpt(c.master), 0);
-    ASSERT_EQ(unlockpt(c.master), 0);
-    c.slavePath = ptsname(c.master);
-    c.holdSlave = open(c.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(c.holdSlave, 0);
-    termios raw{};
-    ASSERT_EQ(tcgetattr(c.holdSlave, &raw), 0);
-    cfmakeraw(&raw);
-    tcsetattr(c.holdSlave, TCSANOW, &raw);
-  }
-
   void start(Caller& c, const std::string& configName) {
-    c.pid = fork();
-    if (c.pid == 0) {
-      const int devNull = open("/dev/null", O_RDWR);
-      dup2(devNull, 0);
-      dup2(devNull, 1);
-      dup2(devNull, 2);
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      execl(kSkamp.c_str(), "SKAMP", configName.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    c.door = std::make_unique<test_support::SkampProcess>(dir_.path(),
+                                                          std::vector<std::string>{configName});
   }
 
   // Reads from every line and answers, until every caller has seen the closing line. The
@@ -319,17 +243,13 @@ class Stress : public ::testing::Test {
       std::vector<Caller*> owners;
       for (Caller& c : callers_) {
         if (c.closed) continue;
-        fds.push_back({c.master, POLLIN, 0});
+        fds.push_back({c.line->master(), POLLIN, 0});
         owners.push_back(&c);
       }
       if (fds.empty()) return;
       if (poll(fds.data(), fds.size(), 200) <= 0) continue;
       for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (!(fds[i].revents & POLLIN)) continue;
-        char buffer[4096];
-        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n <= 0) continue;
-        owners[i]->received.append(buffer, static_cast<std::size_t>(n));
+        if (!(fds[i].revents & POLLIN) || !owners[i]->line->receive(0)) continue;
         owners[i]->react();
       }
     }
@@ -338,21 +258,19 @@ class Stress : public ::testing::Test {
   void waitForExits() {
     const auto limit = Clock::now() + std::chrono::minutes(1);
     for (Caller& c : callers_) {
-      while (!c.exited && Clock::now() < limit) {
-        if (waitpid(c.pid, &c.status, WNOHANG) == c.pid)
-          c.exited = true;
-        else
-          poll(nullptr, 0, 20);
-      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
+      c.door->waitForExit(std::max(0, static_cast<int>(left.count())));
     }
   }
 
-  fs::path dir_;
+  // Declared first, so it goes last: the doors are killed and their lines closed before the
+  // directory is removed.
+  test_support::DoorDirectory dir_{"skamp-stress-"};
   std::vector<Caller> callers_;
 };
 
 TEST_F(Stress, ConcurrentGamesAllReachTheScoreFile) {
-  ASSERT_TRUE(fs::exists(kSkamp));
+  ASSERT_TRUE(fs::exists(test_support::skampPath()));
   callers_.resize(kDoors);
   for (int i = 0; i < kDoors; ++i) {
     Caller& c = callers_[static_cast<std::size_t>(i)];
@@ -361,10 +279,10 @@ TEST_F(Stress, ConcurrentGamesAllReachTheScoreFile) {
     c.rounds = i % 8;
     c.patience = i % 3;
     c.seeScores = i % 2 == 1;
-    ASSERT_NO_FATAL_FAILURE(openLine(c));
+    c.line = std::make_unique<test_support::Pty>(test_support::Pty::Slave::HeldRaw);
     const std::string n = std::to_string(c.number);
-    writeFile(dir_ / ("SKAMP-" + n + ".CFG"), configText("DOOR-" + n + ".SYS"));
-    writeFile(dir_ / ("DOOR-" + n + ".SYS"), doorSys(c));
+    dir_.write("SKAMP-" + n + ".CFG", configText("DOOR-" + n + ".SYS"));
+    dir_.write("DOOR-" + n + ".SYS", doorSys(c));
   }
   // Every door starts before any caller answers, so the visits overlap from the opening screens
   // to the saves.
@@ -376,10 +294,10 @@ TEST_F(Stress, ConcurrentGamesAllReachTheScoreFile) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(c.menuAnswered);
     EXPECT_TRUE(c.closed) << "last bytes: "
-                          << c.received.substr(c.received.size() > 300 ? c.received.size() - 300
-                                                                       : 0);
-    EXPECT_TRUE(c.exited);
-    EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0);
+                          << c.received().substr(
+                                 c.received().size() > 300 ? c.received().size() - 300 : 0);
+    EXPECT_TRUE(c.door->exited());
+    EXPECT_TRUE(WIFEXITED(c.door->status()) && WEXITSTATUS(c.door->status()) == 0);
     EXPECT_EQ(c.results, c.rounds);
   }
   // The chase catches the computer often enough that balances other than zero are checked.
@@ -387,15 +305,15 @@ TEST_F(Stress, ConcurrentGamesAllReachTheScoreFile) {
   for (const Caller& c : callers_) catches += c.catches;
   EXPECT_GT(catches, 0);
 
-  EXPECT_FALSE(fs::exists(dir_ / "DPERR.LOG")) << readFile(dir_ / "DPERR.LOG");
-  for (const auto& entry : fs::directory_iterator(dir_))
+  EXPECT_FALSE(dir_.has("DPERR.LOG")) << dir_.read("DPERR.LOG");
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
     EXPECT_NE(entry.path().extension(), ".tmp") << "left behind: " << entry.path();
-  EXPECT_FALSE(readFile(dir_ / "BULL.SCR").empty());
-  EXPECT_FALSE(readFile(dir_ / "BULL.BBS").empty());
+  EXPECT_FALSE(dir_.read("BULL.SCR").empty());
+  EXPECT_FALSE(dir_.read("BULL.BBS").empty());
 
   // The score file, line by line: CR LF endings, last month's leader (nobody) first, then one
   // entry per player, highest first.
-  const std::string bytes = readFile(dir_ / "SKAMP.SCO");
+  const std::string bytes = dir_.read("SKAMP.SCO");
   ASSERT_TRUE(bytes.ends_with("\r\n")) << bytes;
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < bytes.size();) {
