@@ -3,40 +3,26 @@
 #include "common/door_config.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/support/example_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace common {
 namespace {
 
-namespace fs = std::filesystem;
-
 class DoorConfigFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/skamp_cfg_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name = "SKAMP.CFG") const { return (dir_ / name).string(); }
+  std::string path(const std::string& name = "SKAMP.CFG") const { return dir_.file(name); }
   void put(const std::string& bytes, const std::string& name = "SKAMP.CFG") const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    dir_.write(name, bytes);
   }
-  std::string get(const std::string& name = "SKAMP.CFG") const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string get(const std::string& name = "SKAMP.CFG") const { return dir_.read(name); }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"skamp_cfg_"};
 };
 
 DoorConfig exampleConfig() {
@@ -52,13 +38,11 @@ DoorConfig exampleConfig() {
   return c;
 }
 
-const char kExampleBytes[] =
-    "1\r\nThe Quarry\r\nAnn\r\nLee\r\nD:\\WILDCAT\\CALLINFO.BBS\r\nNO\r\n"
-    "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n\r\n";
+using test_support::kExampleConfigBytes;
 
 TEST(DoorConfigText, ExampleByteForByte) {
   std::string text = doorConfigText(exampleConfig());
-  EXPECT_EQ(text, kExampleBytes);
+  EXPECT_EQ(text, kExampleConfigBytes);
   ASSERT_GE(text.size(), 4u);
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
 }
@@ -70,7 +54,7 @@ TEST(DoorConfigText, EmptyFieldsStillGiveNineLines) {
 TEST_F(DoorConfigFile, WriteCreatesAndReplaces) {
   put("old contents that are longer than the new ones, much longer, really very long\r\n");
   writeDoorConfig(exampleConfig(), path());
-  EXPECT_EQ(get(), kExampleBytes);
+  EXPECT_EQ(get(), kExampleConfigBytes);
   DoorConfig other = exampleConfig();
   other.bbsName = "second";
   writeDoorConfig(other, path());
@@ -140,7 +124,7 @@ TEST_F(DoorConfigFile, LinesKeptByFileLength) {
 }
 
 TEST_F(DoorConfigFile, NameResolvedLikeDos) {
-  put(kExampleBytes, "skamp.cfg");
+  put(kExampleConfigBytes, "skamp.cfg");
   DoorConfig config;
   loadDoorConfig(path("SKAMP.CFG"), config);
   EXPECT_EQ(config.bbsName, "The Quarry");

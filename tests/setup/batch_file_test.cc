@@ -2,18 +2,14 @@
 #include "setup/batch_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/failure.h"
+#include "tests/support/temp_dir.h"
 
 namespace setup {
 namespace {
-
-namespace fs = std::filesystem;
 
 SetupAnswers wildcat1Door3() {
   SetupAnswers a;
@@ -72,38 +68,27 @@ TEST(BatchFileText, Cases) {
 
 class BatchFileWrite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/skamp_bat_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  fs::path dir_;
+  test_support::TempDir dir_{"skamp_bat_"};
 };
 
 TEST_F(BatchFileWrite, NamedAfterPrefixAndNumber) {
   SetupAnswers a = wildcat1Door3();
-  writeBatchFile(a, dir_.string());
-  EXPECT_EQ(read("DOOR3.BAT"), batchFileText(a));
+  writeBatchFile(a, dir_.path().string());
+  EXPECT_EQ(dir_.read("DOOR3.BAT"), batchFileText(a));
 
   a.batchPrefix = "LIVE";
   a.doorNumber = "7";
   a.bbsCommand = "";
-  std::ofstream(dir_ / "LIVE7.BAT")
-      << "an older, longer batch file that must be replaced whole\r\n";
-  writeBatchFile(a, dir_.string());
-  EXPECT_EQ(read("LIVE7.BAT"), batchFileText(a));
-  EXPECT_TRUE(fs::exists(dir_ / "DOOR3.BAT"));
+  dir_.write("LIVE7.BAT", "an older, longer batch file that must be replaced whole\r\n");
+  writeBatchFile(a, dir_.path().string());
+  EXPECT_EQ(dir_.read("LIVE7.BAT"), batchFileText(a));
+  EXPECT_TRUE(dir_.has("DOOR3.BAT"));
 }
 
 TEST_F(BatchFileWrite, UnwritableNameThrows) {
   SetupAnswers a = wildcat1Door3();
   a.batchPrefix = "NO/SUCH/DIR";
-  EXPECT_THROW(writeBatchFile(a, dir_.string()), platform::PlatformError);
+  EXPECT_THROW(writeBatchFile(a, dir_.path().string()), platform::PlatformError);
 }
 
 }  // namespace

@@ -3,26 +3,25 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "setup/prompt.h"
+#include "tests/support/temp_dir.h"
 
 namespace setup {
 
 class DialogueTest : public ::testing::Test {
  protected:
+  // Tests that try several runs call TearDown() and SetUp() between them, for a fresh start.
   void SetUp() override {
-    char name[] = "/tmp/skamp_setup_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
+    temp_ = std::make_unique<test_support::TempDir>("skamp_setup_");
+    dir_ = temp_->path();
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     readFd_ = fds[0];
@@ -33,7 +32,7 @@ class DialogueTest : public ::testing::Test {
   void TearDown() override {
     if (writeFd_ >= 0) close(writeFd_);
     close(readFd_);
-    std::filesystem::remove_all(dir_);
+    temp_.reset();
   }
 
   // Keys as typed; "\r" is Enter. The input ends after them.
@@ -43,11 +42,8 @@ class DialogueTest : public ::testing::Test {
     writeFd_ = -1;
   }
 
-  std::string file(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  std::string file(const std::string& name) const { return temp_->read(name); }
+  bool exists(const std::string& name) const { return temp_->has(name); }
 
   platform::Screen& screen() { return console_->screen; }
   // count bytes of the row starting at the column.
@@ -70,6 +66,7 @@ class DialogueTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  std::unique_ptr<test_support::TempDir> temp_;
   std::filesystem::path dir_;
   int readFd_ = -1, writeFd_ = -1;
   platform::SystemClock clock_;

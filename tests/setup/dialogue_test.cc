@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "dialogue_fixture.h"
 #include "setup/closing_screens.h"
+#include "tests/support/example_files.h"
 
 namespace setup {
 namespace {
@@ -20,12 +21,8 @@ const std::string kAnyKey = " ";
 const std::string kBbsAnswers = "The Quarry\rAnn\rLee\rd:\\wildcat\rN\rd:\\bulletin\rbull12\r";
 const std::string kBatchAnswers = "Y\r3\rc\rwildcat\\doors\\skamp\rc\rwildcat\r";
 
-const std::string kExampleConfig =
-    "1\r\nThe Quarry\r\nAnn\r\nLee\r\nD:\\WILDCAT\\CALLINFO.BBS\r\nNO\r\n"
-    "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n\r\n";
-const std::string kExampleBatch =
-    "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\SKAMP\r\nSKAMP "
-    "SKAMP.CFG\r\nC:\r\nCD\\WILDCAT\r\nCAT\r\n";
+using test_support::kExampleBatchBytes;
+using test_support::kExampleConfigBytes;
 
 std::string box(unsigned char left, unsigned char fill, unsigned char mid, unsigned char right) {
   return std::string(1, left) + std::string(3, fill) + std::string(1, mid) + std::string(30, fill) +
@@ -49,8 +46,8 @@ class SetupRun : public DialogueTest {
 TEST_F(SetupRun, DocumentedExampleWritesBothFiles) {
   ASSERT_TRUE(run(kAnyKey + "1\r" + kBbsAnswers + "y\r" + kAnyKey + kBatchAnswers + "Y\r" +
                   kAnyKey + kAnyKey + kAnyKey));
-  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfig);
-  EXPECT_EQ(file("DOOR3.BAT"), kExampleBatch);
+  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfigBytes);
+  EXPECT_EQ(file("DOOR3.BAT"), kExampleBatchBytes);
   EXPECT_EQ(screen().bellCount(), 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen().rowText(row), std::string(80, ' '));
 }
@@ -61,8 +58,8 @@ TEST_F(SetupRun, CrLfFromAScriptIsOneEnter) {
   std::string crlf;
   for (char c : keys) crlf += c == '\r' ? std::string("\r\n") : std::string(1, c);
   ASSERT_TRUE(run(crlf));
-  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfig);
-  EXPECT_EQ(file("DOOR3.BAT"), kExampleBatch);
+  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfigBytes);
+  EXPECT_EQ(file("DOOR3.BAT"), kExampleBatchBytes);
 }
 
 TEST_F(SetupRun, LineFeedAloneEndsAnAnswer) {
@@ -71,7 +68,7 @@ TEST_F(SetupRun, LineFeedAloneEndsAnAnswer) {
   for (char& c : keys)
     if (c == '\r') c = '\n';
   ASSERT_TRUE(run(keys));
-  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfig);
+  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfigBytes);
 }
 
 TEST_F(SetupRun, TitleScreen) {
@@ -282,7 +279,7 @@ TEST_F(SetupRun, CreatingTheConfigurationFile) {
   EXPECT_TRUE(shows(10, 41, "SKAMP.CFG", 9));
   EXPECT_TRUE(shows(12, 32, "One moment please", 10));
   EXPECT_TRUE(shows(22, 1, "Press ", 15));
-  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfig);
+  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfigBytes);
 }
 
 TEST_F(SetupRun, RedoFromStart) {
@@ -480,7 +477,7 @@ TEST_F(SetupRun, UnwritableBatchFileStopsAfterTheConfiguration) {
   } catch (const SetupStop& stop) {
     EXPECT_NE(std::string(stop.what()).find("no/such3.BAT"), std::string::npos) << stop.what();
   }
-  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfig);
+  EXPECT_EQ(file("SKAMP.CFG"), kExampleConfigBytes);
 }
 
 TEST(DoorConfigFromAnswers, UpperCasesOnlyThePaths) {

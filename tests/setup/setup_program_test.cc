@@ -3,15 +3,15 @@
 // cannot be written must stop it with a report and a failing status.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "tests/support/example_files.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -19,50 +19,22 @@ namespace fs = std::filesystem;
 
 const std::string kSetup = SKAMP_BINARY_DIR "/setup/setup";
 
-const std::string kExampleConfig =
-    "1\r\nThe Quarry\r\nAnn\r\nLee\r\nD:\\WILDCAT\\CALLINFO.BBS\r\nNO\r\n"
-    "D:\\BULLETIN\\BULL12.SCR\r\nD:\\BULLETIN\\BULL12.BBS\r\n\r\n";
-const std::string kExampleBatch =
-    "ECHO OFF\r\nC:\r\nCD\\WILDCAT\\DOORS\\SKAMP\r\nSKAMP "
-    "SKAMP.CFG\r\nC:\r\nCD\\WILDCAT\r\nCAT\r\n";
-
-// Single quotes for the shell.
-std::string shellQuoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test_support::kExampleBatchBytes;
+using test_support::kExampleConfigBytes;
+using test_support::readFile;
+using test_support::shellQuoted;
 
 // Runs a shell command; its standard output, and the exit status in *status.
 std::string shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  int rc = pclose(p);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const test_support::ShellOutcome outcome = test_support::shell(command);
+  if (status) *status = outcome.status;
+  return outcome.output;
 }
 
 class SetupProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/skamp_setup_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-    socket_ = "skamp-setup-" + std::to_string(getpid());
-  }
-  void TearDown() override {
-    shell(tmux("kill-server") + " 2>/dev/null");
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { socket_ = "skamp-setup-" + std::to_string(getpid()); }
+  void TearDown() override { shell(tmux("kill-server") + " 2>/dev/null"); }
 
   std::string tmux(const std::string& args) const {
     return "tmux -L " + shellQuoted(socket_) + " -f /dev/null " + args;
@@ -89,7 +61,7 @@ class SetupProgram : public ::testing::Test {
 
   // Runs the program without a terminal, keys from a file; returns its exit status.
   int scripted(const std::string& keys, std::string* errors) {
-    std::ofstream(dir_ / "keys", std::ios::binary) << keys;
+    temp_.write("keys", keys);
     int status = -1;
     shell("cd " + shellQuoted(dir_.string()) + " && " + shellQuoted(kSetup) +
               " <keys >stdout 2>stderr",
@@ -98,7 +70,8 @@ class SetupProgram : public ::testing::Test {
     return status;
   }
 
-  fs::path dir_;
+  test_support::TempDir temp_{"skamp_setup_e2e_"};
+  const fs::path dir_ = temp_.path();
   std::string socket_;
 };
 
@@ -173,8 +146,8 @@ TEST_F(SetupProgram, WholeDialogueInATerminal) {
     poll(nullptr, 0, 50);
   }
   EXPECT_EQ(readFile(status), "0\n");
-  EXPECT_EQ(readFile(dir_ / "SKAMP.CFG"), kExampleConfig);
-  EXPECT_EQ(readFile(dir_ / "DOOR3.BAT"), kExampleBatch);
+  EXPECT_EQ(readFile(dir_ / "SKAMP.CFG"), kExampleConfigBytes);
+  EXPECT_EQ(readFile(dir_ / "DOOR3.BAT"), kExampleBatchBytes);
 }
 
 TEST_F(SetupProgram, ScriptedWithoutATerminal) {
