@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
+
+#include "tests/support/cursor.h"
 
 namespace platform {
 namespace {
+
+using test_support::cursorOf;
 
 std::string padded(std::string text) {
   text.resize(Screen::kCols, ' ');
@@ -25,68 +31,54 @@ class WindowedScreen : public ::testing::Test {
     }
     screen.setWindow(1, 23);
   }
+  // Each row against its text, padded with blanks to the screen's width.
+  void expectRows(std::initializer_list<std::pair<int, std::string>> rows) {
+    for (const auto& [row, text] : rows) EXPECT_EQ(screen.rowText(row), padded(text)) << row;
+  }
   Screen screen;
 };
 
 TEST_F(WindowedScreen, LineEndOnBottomRowScrollsOnlyTheWindow) {
   screen.moveCursor(23, 5);
   screen.write("\r");
-  EXPECT_EQ(screen.cursorRow(), 23);
-  EXPECT_EQ(screen.cursorCol(), 1);
-  EXPECT_EQ(screen.rowText(1), padded("row2"));
-  EXPECT_EQ(screen.rowText(22), padded("row23"));
-  EXPECT_EQ(screen.rowText(23), padded(""));
-  EXPECT_EQ(screen.rowText(24), padded("row24"));
-  EXPECT_EQ(screen.rowText(25), padded("row25"));
+  EXPECT_EQ(cursorOf(screen), std::pair(23, 1));
+  expectRows({{1, "row2"}, {22, "row23"}, {23, ""}, {24, "row24"}, {25, "row25"}});
 }
 
 TEST_F(WindowedScreen, LineFeedAboveBottomMovesDownWithoutScrolling) {
   screen.moveCursor(10, 40);
   screen.write("\n");
-  EXPECT_EQ(screen.cursorRow(), 11);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen), std::pair(11, 1));
   EXPECT_EQ(screen.rowText(1), padded("row1"));
 }
 
 TEST_F(WindowedScreen, InnerWindowScrollsItsRowsOnly) {
   screen.setWindow(5, 10);
-  EXPECT_EQ(screen.cursorRow(), 5);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen), std::pair(5, 1));
   screen.moveCursor(10, 1);
   screen.write("x\r\n");  // two line ends: two scrolls
-  EXPECT_EQ(screen.rowText(4), padded("row4"));
-  EXPECT_EQ(screen.rowText(5), padded("row7"));
-  EXPECT_EQ(screen.rowText(7), padded("row9"));
-  EXPECT_EQ(screen.rowText(8), padded("xow10"));
-  EXPECT_EQ(screen.rowText(9), padded(""));
-  EXPECT_EQ(screen.rowText(10), padded(""));
-  EXPECT_EQ(screen.rowText(11), padded("row11"));
+  expectRows(
+      {{4, "row4"}, {5, "row7"}, {7, "row9"}, {8, "xow10"}, {9, ""}, {10, ""}, {11, "row11"}});
 }
 
 TEST_F(WindowedScreen, FormFeedClearsTheWindowInTheCurrentColourAndHomes) {
   screen.setColour(14, 1);
   screen.moveCursor(12, 30);
   screen.write("\x0c");
-  EXPECT_EQ(screen.cursorRow(), 1);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen), std::pair(1, 1));
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(screen.rowText(r), padded("")) << r;
   EXPECT_EQ(screen.cell(23, 80), (Cell{' ', 14, 1}));
-  EXPECT_EQ(screen.rowText(24), padded("row24"));
-  EXPECT_EQ(screen.rowText(25), padded("row25"));
+  expectRows({{24, "row24"}, {25, "row25"}});
 }
 
 TEST_F(WindowedScreen, WrapOnTheWindowsLastRowScrollsOnlyWithTheNextByte) {
   screen.moveCursor(23, 79);
   screen.write("ab");
   EXPECT_EQ(screen.cursorRow(), 23);
-  EXPECT_EQ(screen.rowText(22), padded("row22"));
-  EXPECT_EQ(screen.rowText(23), padded("row23").replace(78, 2, "ab"));
+  expectRows({{22, "row22"}, {23, padded("row23").replace(78, 2, "ab")}});
   screen.write("c");
-  EXPECT_EQ(screen.cursorRow(), 23);
-  EXPECT_EQ(screen.cursorCol(), 2);
-  EXPECT_EQ(screen.rowText(22), padded("row23").replace(78, 2, "ab"));
-  EXPECT_EQ(screen.rowText(23), padded("c"));
-  EXPECT_EQ(screen.rowText(24), padded("row24"));
+  EXPECT_EQ(cursorOf(screen), std::pair(23, 2));
+  expectRows({{22, padded("row23").replace(78, 2, "ab")}, {23, "c"}, {24, "row24"}});
 }
 
 TEST_F(WindowedScreen, FilledLastRowThenLineEndScrollsOnce) {
@@ -94,8 +86,7 @@ TEST_F(WindowedScreen, FilledLastRowThenLineEndScrollsOnce) {
   screen.moveCursor(24, 76);
   screen.write(" 998 ");
   screen.newline();
-  EXPECT_EQ(screen.cursorRow(), 25);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen), std::pair(25, 1));
   EXPECT_EQ(screen.rowText(24), padded("row24").replace(75, 5, " 998 "));
 }
 
@@ -106,8 +97,7 @@ TEST(Screen, EraseAfterTheLastColumnErasesIt) {
   screen.write(std::string("\x1d \x1d"));
   EXPECT_EQ(screen.cell(2, 80).ch, ' ');
   EXPECT_EQ(screen.cell(2, 79).ch, 'x');
-  EXPECT_EQ(screen.cursorRow(), 2);
-  EXPECT_EQ(screen.cursorCol(), 80);
+  EXPECT_EQ(cursorOf(screen), std::pair(2, 80));
 }
 
 TEST(Screen, WrapAtColumn80ContinuesOnNextRow) {
@@ -117,16 +107,14 @@ TEST(Screen, WrapAtColumn80ContinuesOnNextRow) {
   EXPECT_EQ(screen.cell(3, 78).ch, 'a');
   EXPECT_EQ(screen.cell(3, 80).ch, 'c');
   EXPECT_EQ(screen.cell(4, 1).ch, 'd');
-  EXPECT_EQ(screen.cursorRow(), 4);
-  EXPECT_EQ(screen.cursorCol(), 2);
+  EXPECT_EQ(cursorOf(screen), std::pair(4, 2));
 }
 
 TEST(Screen, ExactlyEightyBytesThenALineEndMoveOneRowDown) {
   Screen screen;
   screen.write(std::string(80, '-'));
   screen.write("\r");
-  EXPECT_EQ(screen.cursorRow(), 2);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen), std::pair(2, 1));
   EXPECT_EQ(screen.rowText(1), std::string(80, '-'));
   screen.write("x");
   EXPECT_EQ(screen.cell(2, 1).ch, 'x');
@@ -197,8 +185,7 @@ TEST_P(ScreenTab, BlanksInTheCurrentColourUpToTheColumn) {
   screen.write(std::string(c.startCol - 1, 'x'));
   screen.setColour(1, 15);
   screen.tabTo(c.tabCol);
-  EXPECT_EQ(screen.cursorRow(), c.endRow);
-  EXPECT_EQ(screen.cursorCol(), c.endCol);
+  EXPECT_EQ(cursorOf(screen), std::pair(c.endRow, c.endCol));
   // Every column before the cursor on the final row was blanked in blue on white, unless it
   // held the text written before the tab.
   for (int col = 1; col < c.endCol; ++col) {
@@ -223,8 +210,7 @@ TEST(Screen, TabLeftOnTheWindowsBottomRowScrolls) {
   screen.moveCursor(23, 50);
   screen.write("x");
   screen.tabTo(10);
-  EXPECT_EQ(screen.cursorRow(), 23);
-  EXPECT_EQ(screen.cursorCol(), 10);
+  EXPECT_EQ(cursorOf(screen), std::pair(23, 10));
   EXPECT_EQ(screen.cell(22, 50).ch, 'x');
 }
 
@@ -236,8 +222,7 @@ TEST(Screen, WritingTheWindowsLastCellDoesNotScroll) {
   screen.setWindow(1, 24);
   screen.moveCursor(24, 76);
   screen.write("     ");
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.cursorCol(), 80);
+  EXPECT_EQ(cursorOf(screen), std::pair(24, 80));
   EXPECT_EQ(screen.rowText(1), padded("top"));
 }
 
@@ -247,8 +232,7 @@ TEST(Screen, LineEndBelowTheWindowStopsAtTheLastRow) {
   screen.write("top");
   screen.moveCursor(25, 10);
   screen.write("\r");
-  EXPECT_EQ(screen.cursorRow(), 25);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen), std::pair(25, 1));
   EXPECT_EQ(screen.rowText(1), padded("top"));
 }
 
@@ -261,19 +245,16 @@ TEST(Screen, ClearAllBlanksEveryRowInTheCurrentColour) {
   screen.clearAll();
   EXPECT_EQ(screen.rowText(25), padded(""));
   EXPECT_EQ(screen.cell(25, 3), (Cell{' ', 7, 1}));
-  EXPECT_EQ(screen.cursorRow(), 1);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen), std::pair(1, 1));
 }
 
 TEST(Screen, MovesAreClampedToTheScreen) {
   Screen screen;
   screen.moveCursor(0, 99, false);
-  EXPECT_EQ(screen.cursorRow(), 1);
-  EXPECT_EQ(screen.cursorCol(), 80);
+  EXPECT_EQ(cursorOf(screen), std::pair(1, 80));
   EXPECT_FALSE(screen.cursorVisible());
   screen.moveCursor(30, -4);
-  EXPECT_EQ(screen.cursorRow(), 25);
-  EXPECT_EQ(screen.cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen), std::pair(25, 1));
 }
 
 TEST(Screen, DirtyUntilMarkedCleanThenRaisedByChanges) {

@@ -18,7 +18,7 @@ namespace setup {
 
 class DialogueTest : public ::testing::Test {
  protected:
-  // Tests that try several runs call TearDown() and SetUp() between them, for a fresh start.
+  // Tests that try several runs start afresh between them with TearDown() and SetUp().
   void SetUp() override {
     temp_ = std::make_unique<test_support::TempDir>("skamp_setup_");
     dir_ = temp_->path();
@@ -64,6 +64,14 @@ class DialogueTest : public ::testing::Test {
                << " instead of " << fg << "/" << bg;
     }
     return ::testing::AssertionSuccess();
+  }
+  // A question's line as the dialogue draws it: the label in light green from column 5, the
+  // arrow in white at arrowCol, and (when given) the answer in light blue after the arrow.
+  ::testing::AssertionResult showsField(int row, const std::string& label, int arrowCol,
+                                        const std::string& answer = "") {
+    if (auto r = shows(row, 5, label, 10); !r) return r;
+    if (auto r = shows(row, arrowCol, "===>", 15); !r || answer.empty()) return r;
+    return shows(row, arrowCol + 5, answer, 9);
   }
 
   std::unique_ptr<test_support::TempDir> temp_;

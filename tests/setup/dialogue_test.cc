@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "dialogue_fixture.h"
 #include "setup/closing_screens.h"
+#include "tests/support/cursor.h"
 #include "tests/support/example_files.h"
 
 namespace setup {
@@ -21,6 +22,7 @@ const std::string kAnyKey = " ";
 const std::string kBbsAnswers = "The Quarry\rAnn\rLee\rd:\\wildcat\rN\rd:\\bulletin\rbull12\r";
 const std::string kBatchAnswers = "Y\r3\rc\rwildcat\\doors\\skamp\rc\rwildcat\r";
 
+using test_support::cursorOf;
 using test_support::kExampleBatchBytes;
 using test_support::kExampleConfigBytes;
 
@@ -31,6 +33,11 @@ std::string box(unsigned char left, unsigned char fill, unsigned char mid, unsig
 
 class SetupRun : public DialogueTest {
  protected:
+  // A new directory, console and keys, for another run in the same test.
+  void startAfresh() {
+    TearDown();
+    SetUp();
+  }
   // Runs the dialogue on the keys; true when it went through to the end.
   bool run(const std::string& keys) {
     type(keys);
@@ -107,15 +114,13 @@ TEST_F(SetupRun, BbsConfigurationBox) {
   EXPECT_TRUE(shows(15, 28, "Other BBS Than Wildcat", 11));
   EXPECT_TRUE(shows(18, 30, "Enter Your Choice: ", 15));
   EXPECT_TRUE(shows(18, 49, "7", 12));  // the echo, in the field's colour
-  EXPECT_EQ(screen().cursorRow(), 18);
-  EXPECT_EQ(screen().cursorCol(), 50);
+  EXPECT_EQ(cursorOf(screen()), std::pair(18, 50));
 }
 
 TEST_F(SetupRun, RefusedChoiceRingsAndRedrawsTheBox) {
   for (const char* choice : {"4", "", "0", "1.", "one", "12"}) {
     SCOPED_TRACE(std::string("choice [") + choice + "]");
-    TearDown();
-    SetUp();
+    startAfresh();
     EXPECT_FALSE(run(kAnyKey + choice + "\r"));
     EXPECT_EQ(screen().bellCount(), 1);
     EXPECT_TRUE(shows(8, 22, "\xC9" + std::string(34, '\xCD') + "\xBB", 1));
@@ -123,8 +128,7 @@ TEST_F(SetupRun, RefusedChoiceRingsAndRedrawsTheBox) {
     EXPECT_TRUE(shows(18, 30, "Enter Your Choice: ", 15));
     EXPECT_EQ(textAt(18, 49, 5), "     ");  // the refused answer went with the clearing
     EXPECT_EQ(textAt(19, 1, 80), std::string(80, ' '));
-    EXPECT_EQ(screen().cursorRow(), 18);
-    EXPECT_EQ(screen().cursorCol(), 49);
+    EXPECT_EQ(cursorOf(screen()), std::pair(18, 49));
   }
 }
 
@@ -142,16 +146,13 @@ TEST_F(SetupRun, BbsKindChoicesAndTheirDropFileQuestion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.choice);
-    TearDown();
-    SetUp();
+    startAfresh();
     EXPECT_FALSE(run(kAnyKey + c.choice + "\rB\rF\rL\r"));
     EXPECT_EQ(ctx_->answers.bbsKind, c.kind);
     EXPECT_EQ(ctx_->answers.bbsType, c.type);
     EXPECT_TRUE(shows(12, 5, c.label, 10));
-    EXPECT_TRUE(shows(13, 5, c.example, 10));
-    EXPECT_TRUE(shows(13, 22, "===>", 15));
-    EXPECT_EQ(screen().cursorRow(), 13);
-    EXPECT_EQ(screen().cursorCol(), 27);
+    EXPECT_TRUE(showsField(13, c.example, 22));
+    EXPECT_EQ(cursorOf(screen()), std::pair(13, 27));
     EXPECT_EQ(screen().foreground(), 9);
   }
 }
@@ -160,20 +161,12 @@ TEST_F(SetupRun, BbsInfoQuestions) {
   EXPECT_FALSE(run(kAnyKey + "1\rThe Quarry\rAnn\rLee\rd:\\wildcat\r"));
   EXPECT_TRUE(shows(2, 36, "BBS INFO", 9));
   EXPECT_TRUE(shows(3, 36, std::string(8, '\xCD'), 15));
-  EXPECT_TRUE(shows(6, 5, "BBS NAME", 10));
-  EXPECT_TRUE(shows(6, 14, "===>", 15));
-  EXPECT_TRUE(shows(6, 19, "The Quarry", 9));
-  EXPECT_TRUE(shows(8, 5, "SYSOP'S FIRST NAME", 10));
-  EXPECT_TRUE(shows(8, 24, "===>", 15));
-  EXPECT_TRUE(shows(8, 29, "Ann", 9));
-  EXPECT_TRUE(shows(10, 5, "SYSOP'S LAST NAME", 10));
-  EXPECT_TRUE(shows(10, 23, "===>", 15));
-  EXPECT_TRUE(shows(10, 28, "Lee", 9));
+  EXPECT_TRUE(showsField(6, "BBS NAME", 14, "The Quarry"));
+  EXPECT_TRUE(showsField(8, "SYSOP'S FIRST NAME", 24, "Ann"));
+  EXPECT_TRUE(showsField(10, "SYSOP'S LAST NAME", 23, "Lee"));
   EXPECT_TRUE(shows(13, 27, "d:\\wildcat", 9));  // echoed as typed
-  EXPECT_TRUE(shows(15, 5, "LOCKED DTE (Y/N)", 10));
-  EXPECT_TRUE(shows(15, 22, "===>", 15));
-  EXPECT_EQ(screen().cursorRow(), 15);
-  EXPECT_EQ(screen().cursorCol(), 27);
+  EXPECT_TRUE(showsField(15, "LOCKED DTE (Y/N)", 22));
+  EXPECT_EQ(cursorOf(screen()), std::pair(15, 27));
 }
 
 TEST_F(SetupRun, LockedDteTakesOnlyYesOrNoLetters) {
@@ -183,37 +176,29 @@ TEST_F(SetupRun, LockedDteTakesOnlyYesOrNoLetters) {
   // Asked again in place; the earlier answer is not erased first.
   EXPECT_TRUE(shows(15, 5, "LOCKED DTE (Y/N)", 10));
   EXPECT_EQ(textAt(15, 27, 3), "yes");
-  EXPECT_EQ(screen().cursorRow(), 15);
-  EXPECT_EQ(screen().cursorCol(), 27);
+  EXPECT_EQ(cursorOf(screen()), std::pair(15, 27));
   EXPECT_EQ(textAt(17, 5, 20), std::string(20, ' '));
 
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(start + "y\r"));
   EXPECT_EQ(screen().bellCount(), 0);
-  EXPECT_TRUE(shows(17, 5, "BAUD RATE TO LOCK AT", 10));
-  EXPECT_TRUE(shows(17, 26, "===>", 15));
+  EXPECT_TRUE(showsField(17, "BAUD RATE TO LOCK AT", 26));
   EXPECT_EQ(screen().cursorCol(), 31);
 
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(start + "Y\r19200\r"));
   EXPECT_EQ(ctx_->answers.lockedSpeed, "19200");
   // The speed question is gone: row 17 holds the bulletin path question.
   EXPECT_TRUE(shows(17, 5, "PATH TO BULLETINS", 10));
   EXPECT_EQ(textAt(17, 22, 53), std::string(53, ' '));
-  EXPECT_TRUE(shows(18, 5, "(Ex: D:\\BULLETIN)", 10));
-  EXPECT_TRUE(shows(18, 22, "===>", 15));
-  EXPECT_EQ(screen().cursorRow(), 18);
-  EXPECT_EQ(screen().cursorCol(), 27);
+  EXPECT_TRUE(showsField(18, "(Ex: D:\\BULLETIN)", 22));
+  EXPECT_EQ(cursorOf(screen()), std::pair(18, 27));
 
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(start + "n\rd:\\b\r"));
   EXPECT_EQ(ctx_->answers.lockedSpeed, "NO");
   EXPECT_TRUE(shows(20, 5, "NAME OF BULLETIN", 10));
-  EXPECT_TRUE(shows(21, 5, "(Ex: BULL12)", 10));
-  EXPECT_TRUE(shows(21, 18, "===>", 15));
+  EXPECT_TRUE(showsField(21, "(Ex: BULL12)", 18));
   EXPECT_EQ(screen().cursorCol(), 23);
 }
 
@@ -222,18 +207,10 @@ TEST_F(SetupRun, BbsSummaryForWildcat1) {
       run(kAnyKey + "1\rThe Quarry\rAnn\rLee\rd:\\wildcat\ry\r19200\rd:\\bulletin\rbull12\r"));
   EXPECT_TRUE(shows(2, 36, "BBS INFO", 9));
   EXPECT_TRUE(shows(6, 19, "The Quarry", 9));
-  EXPECT_TRUE(shows(12, 5, "PATH TO CALLINFO.BBS", 10));
-  EXPECT_TRUE(shows(12, 26, "===>", 15));
-  EXPECT_TRUE(shows(12, 31, "D:\\WILDCAT\\CALLINFO.BBS", 9));
-  EXPECT_TRUE(shows(14, 5, "LOCKED DTE", 10));
-  EXPECT_TRUE(shows(14, 16, "===>", 15));
-  EXPECT_TRUE(shows(14, 21, "19200", 9));
-  EXPECT_TRUE(shows(16, 5, "PATH TO BULLETINS", 10));
-  EXPECT_TRUE(shows(16, 23, "===>", 15));
-  EXPECT_TRUE(shows(16, 28, "D:\\BULLETIN", 9));
-  EXPECT_TRUE(shows(18, 5, "NAME OF BULLETINS", 10));
-  EXPECT_TRUE(shows(18, 23, "===>", 15));
-  EXPECT_TRUE(shows(18, 28, "BULL12", 9));
+  EXPECT_TRUE(showsField(12, "PATH TO CALLINFO.BBS", 26, "D:\\WILDCAT\\CALLINFO.BBS"));
+  EXPECT_TRUE(showsField(14, "LOCKED DTE", 16, "19200"));
+  EXPECT_TRUE(showsField(16, "PATH TO BULLETINS", 23, "D:\\BULLETIN"));
+  EXPECT_TRUE(showsField(18, "NAME OF BULLETINS", 23, "BULL12"));
   EXPECT_TRUE(shows(20, 5, "ARE THESE CORRECT (Y/N)?", 15));
   EXPECT_EQ(screen().cursorCol(), 30);
   EXPECT_FALSE(exists("SKAMP.CFG"));
@@ -241,9 +218,7 @@ TEST_F(SetupRun, BbsSummaryForWildcat1) {
 
 TEST_F(SetupRun, BbsSummaryForOtherBoards) {
   EXPECT_FALSE(run(kAnyKey + "3\rB\rF\rL\rc:\\pcb\\\rn\rb\rn\r"));
-  EXPECT_TRUE(shows(12, 5, "PATH TO DOOR.SYS", 10));
-  EXPECT_TRUE(shows(12, 22, "===>", 15));
-  EXPECT_TRUE(shows(12, 27, "C:\\PCB\\\\DOOR.SYS", 9));
+  EXPECT_TRUE(showsField(12, "PATH TO DOOR.SYS", 22, "C:\\PCB\\\\DOOR.SYS"));
   EXPECT_TRUE(shows(14, 21, "NO", 9));
 }
 
@@ -256,21 +231,18 @@ TEST_F(SetupRun, FirstConfirmation) {
   EXPECT_EQ(screen().cursorCol(), 30);
 
   // N goes back to the questions, not to the BBS kind, and the new answers are written.
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(bbs + "N\rOther Name\rBo\rBu\rx:\\\ry\r2400\rp\rq\ry\r"));
   EXPECT_EQ(screen().bellCount(), 0);
   EXPECT_EQ(
       file("SKAMP.CFG"),
       "2\r\nOther Name\r\nBo\r\nBu\r\nX:\\\\DOOR.SYS\r\n2400\r\nP\\Q.SCR\r\nP\\Q.BBS\r\n\r\n");
 
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(bbs + "N\r"));
   EXPECT_TRUE(shows(2, 36, "BBS INFO", 9));
   EXPECT_EQ(textAt(6, 19, 20), std::string(20, ' '));  // asked again from an empty field
-  EXPECT_EQ(screen().cursorRow(), 6);
-  EXPECT_EQ(screen().cursorCol(), 19);
+  EXPECT_EQ(cursorOf(screen()), std::pair(6, 19));
 }
 
 TEST_F(SetupRun, CreatingTheConfigurationFile) {
@@ -287,12 +259,10 @@ TEST_F(SetupRun, RedoFromStart) {
   EXPECT_TRUE(shows(6, 19, "The, Quarry", 9));
   EXPECT_TRUE(shows(8, 1, "Redo from start", 9));
   EXPECT_EQ(textAt(7, 1, 80), std::string(80, ' '));
-  EXPECT_EQ(screen().cursorRow(), 9);
-  EXPECT_EQ(screen().cursorCol(), 1);
+  EXPECT_EQ(cursorOf(screen()), std::pair(9, 1));
   EXPECT_EQ(screen().bellCount(), 0);
 
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(kAnyKey + "1\rThe, Quarry\rThe Quarry,\r\"The, Quarry\"\r"));
   EXPECT_TRUE(shows(11, 1, "Redo from start", 9));  // the second refusal, below the first
   EXPECT_TRUE(shows(12, 1, "\"The, Quarry\"", 9));
@@ -316,8 +286,7 @@ TEST_F(SetupRun, LongAnswerWrapsAndIsKeptWhole) {
   EXPECT_EQ(textAt(7, 1, 28), std::string(27, 'N') + " ");
 
   // Backspace back over the wrap: the field's row ends at column 80.
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(kAnyKey + "1\r" + std::string(63, 'N') + "\b\bZ\r"));
   EXPECT_EQ(ctx_->answers.bbsName, std::string(61, 'N') + "Z");
   EXPECT_EQ(textAt(6, 79, 2), "NZ");
@@ -327,31 +296,17 @@ TEST_F(SetupRun, LongAnswerWrapsAndIsKeptWhole) {
 
 TEST_F(SetupRun, BatchQuestions) {
   EXPECT_FALSE(run(kAnyKey + "3\r" + kBbsAnswers + "Y\r" + kAnyKey + "Y\r3\rc\rw\rc\rw\r"));
-  EXPECT_TRUE(shows(6, 5, "DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)", 10));
-  EXPECT_TRUE(shows(6, 43, "===>", 15));
-  EXPECT_TRUE(shows(6, 48, "Y", 9));
-  EXPECT_TRUE(shows(8, 5, "WHAT NUMBER WILL THIS DOOR USE", 10));
-  EXPECT_TRUE(shows(8, 36, "===>", 15));
-  EXPECT_TRUE(shows(8, 41, "3", 9));
-  EXPECT_TRUE(shows(10, 5, "ENTER THE DRIVE FOR SKAMP.EXE", 10));
-  EXPECT_TRUE(shows(10, 38, "===>", 15));
-  EXPECT_TRUE(shows(10, 43, "c", 9));
+  EXPECT_TRUE(showsField(6, "DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)", 43, "Y"));
+  EXPECT_TRUE(showsField(8, "WHAT NUMBER WILL THIS DOOR USE", 36, "3"));
+  EXPECT_TRUE(showsField(10, "ENTER THE DRIVE FOR SKAMP.EXE", 38, "c"));
   EXPECT_TRUE(shows(12, 5, "ENTER THE PATH TO SKAMP.EXE", 10));
-  EXPECT_TRUE(shows(13, 5, "(Ex: WILDCAT\\DOORS\\SKAMP)", 10));
-  EXPECT_TRUE(shows(13, 32, "===>", 15));
-  EXPECT_TRUE(shows(13, 37, "w", 9));
-  EXPECT_TRUE(shows(15, 5, "ENTER THE DRIVE FOR THE BBS PROGRAM", 10));
-  EXPECT_TRUE(shows(15, 41, "===>", 15));
-  EXPECT_TRUE(shows(15, 46, "c", 9));
+  EXPECT_TRUE(showsField(13, "(Ex: WILDCAT\\DOORS\\SKAMP)", 32, "w"));
+  EXPECT_TRUE(showsField(15, "ENTER THE DRIVE FOR THE BBS PROGRAM", 41, "c"));
   EXPECT_TRUE(shows(17, 5, "ENTER PATH TO THE BBS PROGRAM", 10));
-  EXPECT_TRUE(shows(18, 5, "(Ex: WILDCAT)", 10));
-  EXPECT_TRUE(shows(18, 19, "===>", 15));
-  EXPECT_TRUE(shows(18, 24, "w", 9));
+  EXPECT_TRUE(showsField(18, "(Ex: WILDCAT)", 19, "w"));
   EXPECT_TRUE(shows(20, 5, "ENTER THE COMMAND TO CALL BBS", 10));
-  EXPECT_TRUE(shows(21, 5, "(EX: CAT for Wildcat)", 10));
-  EXPECT_TRUE(shows(21, 27, "===>", 15));
-  EXPECT_EQ(screen().cursorRow(), 21);
-  EXPECT_EQ(screen().cursorCol(), 32);
+  EXPECT_TRUE(showsField(21, "(EX: CAT for Wildcat)", 27));
+  EXPECT_EQ(cursorOf(screen()), std::pair(21, 32));
 }
 
 TEST_F(SetupRun, BatchSummaryByBoard) {
@@ -362,20 +317,14 @@ TEST_F(SetupRun, BatchSummaryByBoard) {
   } cases[] = {{"1", "", "CAT"}, {"2", "", ""}, {"3", "bbs\r", "BBS"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.choice);
-    TearDown();
-    SetUp();
+    startAfresh();
     EXPECT_FALSE(run(kAnyKey + c.choice + "\r" + kBbsAnswers + "Y\r" + kAnyKey +
                      "n\r7\rd\rdoors\\skamp\re\rbbs\r" + c.command));
     EXPECT_TRUE(shows(2, 27, "INFORMATION FOR LIVE7.BAT", 9));
     EXPECT_TRUE(shows(3, 27, std::string(26, '\xCD'), 15));
-    EXPECT_TRUE(shows(6, 5, "PATH TO SKAMP.EXE", 10));
-    EXPECT_TRUE(shows(6, 26, "===>", 15));
-    EXPECT_TRUE(shows(6, 31, "D:\\DOORS\\SKAMP", 9));
-    EXPECT_TRUE(shows(8, 5, "PATH TO THE BBS PROGRAM", 10));
-    EXPECT_TRUE(shows(8, 29, "===>", 15));
-    EXPECT_TRUE(shows(8, 34, "E:\\BBS", 9));
-    EXPECT_TRUE(shows(10, 5, "COMMAND TO CALL THE BBS PROGRAM", 10));
-    EXPECT_TRUE(shows(10, 37, "===>", 15));
+    EXPECT_TRUE(showsField(6, "PATH TO SKAMP.EXE", 26, "D:\\DOORS\\SKAMP"));
+    EXPECT_TRUE(showsField(8, "PATH TO THE BBS PROGRAM", 29, "E:\\BBS"));
+    EXPECT_TRUE(showsField(10, "COMMAND TO CALL THE BBS PROGRAM", 37));
     EXPECT_EQ(textAt(10, 42, 4), common::padRight(c.shown, 4));
     EXPECT_TRUE(shows(12, 5, "ARE THESE CORRECT (Y/N)?", 15));
     EXPECT_EQ(screen().cursorCol(), 30);
@@ -391,8 +340,7 @@ TEST_F(SetupRun, SecondConfirmation) {
   EXPECT_EQ(textAt(12, 29, 26), std::string(26, ' '));
 
   // N asks the batch questions again and writes only the second set.
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(upToBatch + "Y\r1\rc\rd\rc\rw\rN\rn\r2\rc\rd\rc\rw\ry\r"));
   EXPECT_EQ(file("SKAMP.CFG").substr(0, 3), "2\r\n");
   EXPECT_FALSE(exists("DOOR1.BAT"));
@@ -406,13 +354,11 @@ TEST_F(SetupRun, OtherPrefixNamesEveryScreen) {
   const std::string keys = kAnyKey + "1\r" + kBbsAnswers + "y\r" + kAnyKey + "NO\r5\rc\rd\rc\rw\r";
   EXPECT_FALSE(run(keys));
   EXPECT_TRUE(shows(2, 27, "INFORMATION FOR NO5.BAT", 9));
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(keys + "y\r"));
   EXPECT_TRUE(shows(10, 40, "NO5.BAT", 9));
   EXPECT_TRUE(exists("NO5.BAT"));
-  TearDown();
-  SetUp();
+  startAfresh();
   EXPECT_FALSE(run(keys + "y\r" + kAnyKey));
   EXPECT_TRUE(shows(6, 5, "Set up of SKAMP.CFG and NO5.BAT files is complete.  You must", 10));
 }
