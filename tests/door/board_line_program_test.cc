@@ -184,30 +184,38 @@ void expectAWholeVisit(const std::string& seen) {
                  "Y\r\n", "ScamperQuarryChaser! Scores", kName, kGoodbye});
 }
 
-TEST(BoardLineProgram, ATelnetCallerOnAnInheritedSocketSavesAGame) {
-  ASSERT_TRUE(fs::exists(skampPath()));
-  BoardDirectory dir;
-  SocketRun run;
+// Starts the door on the run's line and plays a visit to its saved game and a normal end.
+template <class Run>
+void playToTheEnd(Run& run, const BoardDirectory& dir) {
   auto door = run.start(dir.path());
   EXPECT_TRUE(playVisit(run.caller));
   ASSERT_TRUE(door->waitForExit(20000));
   EXPECT_TRUE(door->endedNormally());
+}
+
+// The caller's game is in the score file and nothing was logged.
+void expectSavedWithoutErrors(const BoardDirectory& dir) {
+  EXPECT_NE(dir.read("SKAMP.SCO").find("\"" + kName + "\","), std::string::npos);
+  EXPECT_FALSE(dir.has("DPERR.LOG"));
+}
+
+TEST(BoardLineProgram, ATelnetCallerOnAnInheritedSocketSavesAGame) {
+  ASSERT_TRUE(fs::exists(skampPath()));
+  BoardDirectory dir;
+  SocketRun run;
+  ASSERT_NO_FATAL_FAILURE(playToTheEnd(run, dir));
 
   const std::string wire = run.received();
   EXPECT_NE(wire.find(" = Ann\xFF\xFFLee"), std::string::npos) << "the name goes out doubled";
   expectAWholeVisit(test_support::telnetData(wire));
-  EXPECT_NE(dir.read("SKAMP.SCO").find("\"" + kName + "\","), std::string::npos);
-  EXPECT_FALSE(dir.has("DPERR.LOG"));
+  expectSavedWithoutErrors(dir);
 }
 
 TEST(BoardLineProgram, ACallerOnStandardIoSavesAGameAndGetsTheTerminalBack) {
   ASSERT_TRUE(fs::exists(skampPath()));
   BoardDirectory dir;
   StdioRun run;
-  auto door = run.start(dir.path());
-  EXPECT_TRUE(playVisit(run.caller));
-  ASSERT_TRUE(door->waitForExit(20000));
-  EXPECT_TRUE(door->endedNormally());
+  ASSERT_NO_FATAL_FAILURE(playToTheEnd(run, dir));
 
   const std::string seen = run.received();
   ASSERT_FALSE(seen.empty());
@@ -215,8 +223,7 @@ TEST(BoardLineProgram, ACallerOnStandardIoSavesAGameAndGetsTheTerminalBack) {
   EXPECT_NE(seen.find(" = Ann\xFFLee"), std::string::npos) << "no telnet on a terminal";
   expectAWholeVisit(seen);
   EXPECT_TRUE(run.settingsRestored());
-  EXPECT_NE(dir.read("SKAMP.SCO").find("\"" + kName + "\","), std::string::npos);
-  EXPECT_FALSE(dir.has("DPERR.LOG"));
+  expectSavedWithoutErrors(dir);
 }
 
 // Options the door does not know make the command line invalid ("Invalid command line

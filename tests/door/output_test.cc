@@ -20,6 +20,14 @@ using testing::VisitOptions;
 
 const std::string ESC = "\x1b";
 
+// A listing of count lines, each "line", through the paging.
+void sendLines(DoorSession& s, int count) {
+  for (int i = 0; i < count; ++i) {
+    s.outputLine = "line";
+    sendLine(s);
+  }
+}
+
 TEST(SendLine, WritesPendingSequenceTextAndLineEndToBothScreens) {
   DoorHarness h;
   h.startCaller();
@@ -64,10 +72,7 @@ TEST_P(RemotePaging, MorePromptAfterScreenLengthLessTwoLines) {
   o.screenLength = c.screenLength;
   h.startCaller(o);
   h.caller.type(std::string(60, '\r'));
-  for (int i = 0; i < c.lines; ++i) {
-    h.s.outputLine = "line";
-    sendLine(h.s);
-  }
+  sendLines(h.s, c.lines);
   EXPECT_EQ(occurrences(h.caller.received(), "More: ("), c.prompts);
 }
 
@@ -86,10 +91,7 @@ TEST(RemotePaging, ThreeLineScreenPausesAfterEveryLine) {
   o.screenLength = "3";
   h.startCaller(o);
   h.caller.type("\r\rn\r");
-  for (int i = 0; i < 5; ++i) {
-    h.s.outputLine = "line";
-    sendLine(h.s);
-  }
+  sendLines(h.s, 5);
   EXPECT_EQ(occurrences(h.caller.received(), "More: ("), 3);
   EXPECT_EQ(h.s.nonStop, 1);
 }
@@ -98,10 +100,7 @@ TEST(LocalPaging, MorePromptAfterEvery21LineEnds) {
   DoorHarness h;
   h.startLocal();
   h.s.typeAhead = "\r\r\r";
-  for (int i = 0; i < 42; ++i) {
-    h.s.outputLine = "line";
-    sendLine(h.s);
-  }
+  sendLines(h.s, 42);
   EXPECT_EQ(h.s.typeAhead, "\r");  // two prompts took an Enter each
 }
 

@@ -180,11 +180,7 @@ struct Caller {
         case Cue::Won:
           won += kCatchValue.at(static_cast<std::size_t>(round));
           ++catches;
-          ++round;
-          ++results;
-          lastComputer.reset();
-          roundMoves = 0;
-          break;
+          [[fallthrough]];  // a catch ends the round as a miss does
         case Cue::Lost:
           ++round;
           ++results;
