@@ -1,12 +1,14 @@
 // Fuzzes line input with whatever the caller sends and the sysop presses. The session is set up
-// as start-up does for a caller: the line is one end of a socket pair (the caller's end is shut
-// for writing once its bytes are in, so the line hangs up when they run out), the console is
-// headless with its keys in a closed pipe, the hot keys are armed, and the clock is a manual
-// one that moves on by a chosen step at every reading, so time-outs, warnings, the time limit
-// and midnight are all reached without waiting. readLine is called until the visit ends, and
-// every answer and every exit is checked.
+// as start-up does for a caller: the line is one end of a socket pair, the console is headless
+// with its keys in a closed pipe, and the hot keys are armed. The caller is played from the
+// clock, a manual one that moves on by a chosen step at every reading (so time-outs, warnings,
+// the time limit and midnight are reached without waiting): at each reading, and before each
+// wait, it throws away what the door sent, and once the door has taken every byte it hangs up
+// or idles until the door gives up on it.
+// readLine is called until the visit ends, and every answer and the exit are checked.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,21 +35,58 @@ void check(bool ok, const char* what) {
   }
 }
 
-// A manual clock that moves on by `step` seconds each time it is read.
-class SteppingClock : public platform::Clock {
+// The caller, played from a manual clock that moves on by `step` seconds at every reading. Once
+// the door has taken every byte the caller sent, the caller either hangs up or idles: whenever
+// the door is about to wait, time passes and the modem sends one NUL, which the door ignores at
+// a prompt, so each wait ends at once and the time-out comes without a real pause.
+class ScriptedCaller : public platform::Clock {
  public:
-  SteppingClock(platform::WallTime start, double step) : clock_(start), step_(step) {}
+  ScriptedCaller(platform::WallTime start, double step, bool idles, int doorEnd, int callerEnd)
+      : clock_(start), step_(step), idles_(idles), doorEnd_(doorEnd), callerEnd_(callerEnd) {}
   platform::WallTime now() const override {
     const platform::WallTime t = clock_.now();
     clock_.advance(step_);
+    play(false);
     return t;
   }
-  bool isManual() const override { return true; }
+  // Asked just before every wait: the caller acts then too, so the door never sleeps on a
+  // silent line (the chat has no deadline and would wait for ever).
+  bool isManual() const override {
+    play(true);
+    return true;
+  }
   void advance(double seconds) override { clock_.advance(seconds); }
 
  private:
+  // A day and an hour of idling: a line begun just before midnight never times out, by design.
+  static constexpr double kLongestIdle = 90000;
+  static constexpr double kIdleStep = 100;
+
+  void play(bool doorWaits) const {
+    if (hungUp_) return;
+    // What the door sent is read and dropped, so its writes never wait on a full socket.
+    char buffer[4096];
+    while (::recv(callerEnd_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    int waiting = 0;
+    if (ioctl(doorEnd_, FIONREAD, &waiting) != 0 || waiting > 0) return;
+    if (idles_ && idled_ < kLongestIdle) {
+      if (!doorWaits) return;
+      clock_.advance(kIdleStep);
+      idled_ += kIdleStep;
+      check(::send(callerEnd_, "", 1, MSG_DONTWAIT) == 1, "the caller cannot idle");
+      return;
+    }
+    ::shutdown(callerEnd_, SHUT_RDWR);
+    hungUp_ = true;
+  }
+
   mutable platform::ManualClock clock_;
   double step_;
+  bool idles_;
+  int doorEnd_, callerEnd_;
+  mutable double idled_ = 0;
+  mutable bool hungUp_ = false;
 };
 
 void writeAll(int fd, const std::string& bytes) {
@@ -87,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int minutes = in.ConsumeIntegralInRange(-2, 30);
   const bool colour = in.ConsumeBool();
   const int screenLength = in.ConsumeIntegralInRange(0, 30);
+  const bool idles = in.ConsumeBool();
   const std::string keys = in.ConsumeRandomLengthString(64);
   const std::string callerBytes = in.ConsumeRemainingBytesAsString();
 
@@ -94,13 +134,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line.fd) == 0, "socketpair");
   check(pipe2(keyPipe.fd, O_CLOEXEC) == 0, "pipe");
   writeAll(line.fd[1], callerBytes);
-  shutdown(line.fd[1], SHUT_WR);
   writeAll(keyPipe.fd[1], keys);
   ::close(keyPipe.fd[1]);
   keyPipe.fd[1] = -1;
 
-  SteppingClock clock({1991, 3, 14, startSecond / 3600, startSecond / 60 % 60, startSecond % 60, 0},
-                      step);
+  ScriptedCaller clock(
+      {1991, 3, 14, startSecond / 3600, startSecond / 60 % 60, startSecond % 60, 0}, step, idles,
+      line.fd[0], line.fd[1]);
   const auto console = platform::Console::headless(keyPipe.fd[0]);
   door::DoorSession s;
   s.console = console.get();
