@@ -2,9 +2,9 @@
 // as start-up does for a caller: the line is one end of a socket pair, the console is headless
 // with its keys in a closed pipe, and the hot keys are armed. The caller is played from the
 // clock, a manual one that moves on by a chosen step at every reading (so time-outs, warnings,
-// the time limit and midnight are reached without waiting): at each reading, and before each
-// wait, it throws away what the door sent, and once the door has taken every byte it hangs up
-// or idles until the door gives up on it.
+// the time limit and midnight are reached without waiting): once the door has taken every byte,
+// it hangs up or idles until the door gives up on it. What the door sends is read and dropped
+// as it comes, by a thread of its own.
 // readLine is called until the visit ends, and every answer and the exit are checked.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "door/colour.h"
 #include "door/hot_keys.h"
@@ -64,10 +65,6 @@ class ScriptedCaller : public platform::Clock {
 
   void play(bool doorWaits) const {
     if (hungUp_) return;
-    // What the door sent is read and dropped, so its writes never wait on a full socket.
-    char buffer[4096];
-    while (::recv(callerEnd_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-    }
     int waiting = 0;
     if (ioctl(doorEnd_, FIONREAD, &waiting) != 0 || waiting > 0) return;
     if (idles_ && idled_ < kLongestIdle) {
@@ -138,6 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(keyPipe.fd[1]);
   keyPipe.fd[1] = -1;
 
+  // Many small writes fill a socket long before their bytes would: read them as they come, so
+  // the door never waits on a caller who has stopped reading.
+  std::thread reader([callerEnd = line.fd[1]] {
+    char buffer[4096];
+    while (::recv(callerEnd, buffer, sizeof buffer, 0) > 0) {
+    }
+  });
   ScriptedCaller clock(
       {1991, 3, 14, startSecond / 3600, startSecond / 60 % 60, startSecond % 60, 0}, step, idles,
       line.fd[0], line.fd[1]);
@@ -178,5 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   check(!s.line.isOpen(), "the visit ended without releasing the line");
+  ::shutdown(line.fd[1], SHUT_RDWR);
+  reader.join();
   return 0;
 }
