@@ -111,7 +111,7 @@ void startSession(DoorSession& s, const std::string& argument) {
 
   if (s.commandLine == "LOCAL") {
     s.localMode = 1;
-    s.config.bbsType = "2";
+    s.config.bbsType = '2';  // a char: GCC 12 misreads a one-letter literal (PR 105329)
     s.callerName = "SysOp";
     s.speedText = "Local";
     s.dropLines[19] = "999";
