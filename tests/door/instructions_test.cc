@@ -1,9 +1,15 @@
 // The instructions viewer: where its own pause and the output line's pause come for local and
-// remote page lengths, N at one pause, an empty file, and a missing one.
+// remote page lengths, N at one pause, an empty file, a missing one, and where the shipped
+// SKAMP.TXT ends on the caller's and the sysop's screens.
 #include "door/instructions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +134,153 @@ TEST(ShowInstructions, AMissingFileEndsTheVisitThroughTheErrorTrap) {
   for (int row = 1; row <= 23; ++row) screen += screenRow(h.s, row);
   EXPECT_NE(screen.find("File not found"), std::string::npos);
   EXPECT_NE(screen.find("Error  53 in line  300"), std::string::npos);
+}
+
+// The caller's terminal as far as the viewer drives it: text, carriage return, line feed that
+// scrolls at the bottom row, form feed, backspace, and the cursor and erase sequences; colours
+// change nothing here.
+class CallerScreen {
+ public:
+  explicit CallerScreen(int rows) : rows_(rows, blankRow()) {}
+
+  void feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        std::size_t end = i + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+        if (end == bytes.size()) return;
+        sequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end;
+      } else if (b == '\r') {
+        col_ = 0;
+      } else if (b == '\n') {
+        lineFeed();
+      } else if (b == '\f') {
+        clear();
+      } else if (b == '\b') {
+        if (col_ > 0) --col_;
+      } else if (b >= 0x20) {
+        if (col_ == 80) {
+          col_ = 0;
+          lineFeed();
+        }
+        rows_[row_][col_++] = static_cast<char>(b);
+      }
+    }
+  }
+
+  // Rows from 1, each 80 characters.
+  const std::vector<std::string>& rows() const { return rows_; }
+
+ private:
+  static std::string blankRow() { return std::string(80, ' '); }
+
+  void clear() {
+    for (std::string& r : rows_) r = blankRow();
+    row_ = col_ = 0;
+  }
+
+  void lineFeed() {
+    if (row_ + 1 < static_cast<int>(rows_.size())) {
+      ++row_;
+      return;
+    }
+    rows_.erase(rows_.begin());
+    rows_.push_back(blankRow());
+  }
+
+  void sequence(const std::string& params, char final) {
+    std::vector<int> n;
+    std::stringstream in(params);
+    for (std::string part; std::getline(in, part, ';');) n.push_back(std::atoi(part.c_str()));
+    auto param = [&](std::size_t i) { return i < n.size() && n[i] > 0 ? n[i] : 1; };
+    if (final == 'H' || final == 'f') {
+      row_ = std::min(param(0), static_cast<int>(rows_.size())) - 1;
+      col_ = std::min(param(1), 80) - 1;
+    } else if (final == 'J') {
+      clear();
+    } else if (final == 'K') {
+      std::fill(rows_[row_].begin() + col_, rows_[row_].end(), ' ');
+    }
+  }
+
+  std::vector<std::string> rows_;
+  int row_ = 0, col_ = 0;
+};
+
+std::string shippedInstructions() {
+  std::ifstream in(std::string(SKAMP_SOURCE_DIR) + "/dist/SKAMP.TXT", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The file's last line that holds more than blanks.
+std::string lastTextLine(const std::string& text) {
+  std::string last;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(' ') != std::string::npos) last = line;
+  }
+  return last;
+}
+
+// Row 22 holds the Enter prompt and nothing else, and the last line of text is still whole on
+// a row above it: the prompt covered no text.
+void expectPromptBelowTheText(const std::vector<std::string>& rows, const std::string& lastText) {
+  ASSERT_GE(rows.size(), 22u);
+  std::string prompt = "Press [ENTER] to continue...";
+  prompt.resize(80, ' ');
+  EXPECT_EQ(rows[21], prompt);
+  std::string text = lastText;
+  text.resize(80, ' ');
+  int at = 0;
+  for (int row = 1; row <= 21; ++row)
+    if (rows[row - 1] == text) at = row;
+  EXPECT_GT(at, 0) << "\"" << lastText << "\" is not above the prompt";
+}
+
+TEST(ShowInstructions, TheShippedFileEndsAboveTheEnterPrompt) {
+  const std::string shipped = shippedInstructions();
+  ASSERT_FALSE(shipped.empty()) << "dist/SKAMP.TXT is missing";
+  const std::string lastText = lastTextLine(shipped);
+  struct ScreenCase {
+    const char* what;
+    const char* screenLength;  // nullptr for LOCAL
+    int callerRows;
+  };
+  const ScreenCase cases[] = {
+      {"the local console: the text window scrolls within rows 1-23", nullptr, 0},
+      {"a 24-line caller: the output line's pause every 11 lines", "24", 24},
+      {"a 25-line caller: the viewer's pause every 18 lines", "25", 25},
+  };
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    h.writeFile("SKAMP.TXT", shipped);
+    // Enter at every pause and at the end; what is left over is never read.
+    const std::string enters(12, '\r');
+    if (c.screenLength == nullptr) {
+      h.startLocal();
+      h.pressKeys(enters);
+    } else {
+      VisitOptions o;
+      o.screenLength = c.screenLength;
+      h.startCaller(o);
+      h.caller.clearReceived();
+      h.caller.type(enters);
+    }
+    EXPECT_FALSE(h.endsProgram([&] { showInstructions(h.s); }));
+
+    std::vector<std::string> sysop;
+    for (int row = 1; row <= 23; ++row) sysop.push_back(screenRow(h.s, row));
+    expectPromptBelowTheText(sysop, lastText);
+    if (c.callerRows > 0) {
+      CallerScreen caller(c.callerRows);
+      caller.feed(h.caller.received());
+      expectPromptBelowTheText(caller.rows(), lastText);
+    }
+  }
 }
 
 }  // namespace
