@@ -3,6 +3,8 @@
 // door's directory, tells both screens, and ends the visit with the line released.
 #include "door/error_trap.h"
 
+#include <unistd.h>
+
 #include "common/text.h"
 #include "door/colour.h"
 #include "door/output.h"
@@ -35,11 +37,55 @@ std::string logNumber(int value) {
   return " " + common::numberText(value) + " ";
 }
 
+// What each error number means, for the operator's report when the system gave no reason.
+const char* errorWords(int errorNumber) {
+  switch (errorNumber) {
+    case 5:
+      return "Illegal function call";
+    case kInternalError:
+      return "Internal error";
+    case 54:
+      return "Bad file mode";
+    case 61:
+      return "Disk full";
+    case 62:
+      return "Input past end of file";
+    case 68:
+      return "Device unavailable";
+    case 76:
+      return "Path not found";
+    default:
+      return errorMessage(errorNumber);
+  }
+}
+
 void appendErrorRecord(DoorSession& s, int errorNumber, int location) {
   const std::string record = s.gameTitle + " ERROR" + logNumber(errorNumber) + "\r\n" + "at line" +
                              logNumber(location) + "on " + s.clock->dateText() + " at " +
                              s.clock->timeText() + "\r\n";
   platform::appendFile(platform::resolveDosPath(kErrorLog), record);
+}
+
+// Standard error may be the caller's line (a board's --stdio often gives the door one terminal
+// for all three) or the terminal the console paints; the caller must never see the report,
+// and the console's terminal gets it once the door has let go of it.
+void tellOperator(DoorSession& s, const std::string& report, bool logged) {
+  if (!s.diagnostics) return;
+  using platform::sameOpenFile;
+  bool callers = s.line.isOpen() && sameOpenFile(STDERR_FILENO, s.line.fd());
+  if (s.lineOverride && s.lineOverride->kind == platform::LineKind::Stdio)
+    callers = callers || sameOpenFile(STDERR_FILENO, STDIN_FILENO) ||
+              sameOpenFile(STDERR_FILENO, STDOUT_FILENO);
+  if (s.lineOverride && s.lineOverride->fd >= 0)
+    callers = callers || sameOpenFile(STDERR_FILENO, s.lineOverride->fd);
+  if (!callers) {
+    const bool painted = s.console && s.console->painter &&
+                         sameOpenFile(STDERR_FILENO, STDOUT_FILENO);
+    s.diagnostics->toStandardError(report, painted ? platform::Diagnostics::When::AfterConsole
+                                                   : platform::Diagnostics::When::Now);
+  }
+  // Without DPERR.LOG (a full or read-only disk) the system log keeps the record.
+  if (!logged) s.diagnostics->toSystemLog(report);
 }
 
 void tellBothScreens(DoorSession& s, int errorNumber, int location) {
@@ -87,13 +133,35 @@ int errorNumberFor(platform::FailureKind kind) {
   return 5;
 }
 
-void errorTrap(DoorSession& s, int errorNumber, int location) {
+std::string operatorReport(const DoorFailure& failure) {
+  std::string report = "SKAMP: error " + std::to_string(failure.errorNumber);
+  const char* words = errorWords(failure.errorNumber);
+  const std::string reason = !failure.reason.empty() ? failure.reason : words ? words : "";
+  if (!reason.empty()) report += " (" + reason + ")";
+  if (!failure.doing.empty()) report += " " + failure.doing;
+  return report + " at location " + std::to_string(failure.location);
+}
+
+void errorTrap(DoorSession& s, const DoorFailure& failure) {
+  const int errorNumber = failure.errorNumber;
+  const int location = failure.location;
   s.errorTrapped = kTrue;
   try {
-    // A log that cannot be written loses the record, not the messages.
+    // A log that cannot be written loses the record, not the messages: the system log has it.
+    bool logged = true;
+    std::string logFailure;
     try {
       appendErrorRecord(s, errorNumber, location);
-    } catch (const platform::PlatformError&) {
+    } catch (const platform::PlatformError& e) {
+      logged = false;
+      logFailure = e.what();
+    }
+    try {
+      tellOperator(s, operatorReport(failure), logged);
+      if (!logged && s.diagnostics)
+        s.diagnostics->toSystemLog("SKAMP: " + std::string(kErrorLog) + " not written: " +
+                                   logFailure);
+    } catch (...) {
     }
     tellBothScreens(s, errorNumber, location);
     endProgram(s, ReleaseMode::RestoreRegister);

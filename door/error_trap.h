@@ -2,6 +2,7 @@
 // and the caller sent back to the board with DTR kept.
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "door/session.h"
@@ -24,6 +25,9 @@ enum Location {
   kLocationPlainBulletin = 410,
 };
 
+// A failure of the program itself rather than of the machine.
+constexpr int kInternalError = 51;
+
 int errorNumberFor(platform::FailureKind kind);
 
 // Runs f; a platform failure inside it becomes a DoorFailure at the given location.
@@ -32,12 +36,19 @@ decltype(auto) atLocation(int location, F&& f) {
   try {
     return std::forward<F>(f)();
   } catch (const platform::PlatformError& e) {
-    throw DoorFailure{errorNumberFor(e.kind), location};
+    throw DoorFailure{errorNumberFor(e.kind), location, e.doing, e.reason};
   }
 }
 
+// The line the operator reads on standard error or in the system log, for example
+// "SKAMP: error 70 (Permission denied) opening SKAMP.SCO.LCK at location 200".
+std::string operatorReport(const DoorFailure& failure);
+
 // Never returns: ends the program (DoorEnd) with the line released, also when a step of its
 // own fails.
-[[noreturn]] void errorTrap(DoorSession& s, int errorNumber, int location);
+[[noreturn]] void errorTrap(DoorSession& s, const DoorFailure& failure);
+[[noreturn]] inline void errorTrap(DoorSession& s, int errorNumber, int location) {
+  errorTrap(s, DoorFailure{errorNumber, location, "", ""});
+}
 
 }  // namespace door

@@ -5,17 +5,34 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/text.h"
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/hangup_signal.h"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]\n"
+    "       SKAMP LOCAL\n"
+    "Runs the ScamperQuarryChaser door for the caller a board's drop file names.\n"
+    "\n"
+    "  CONFIG-FILE   the door's configuration, written by setup (SKAMP.CFG)\n"
+    "  LOCAL         play on this console as the sysop, without a caller\n"
+    "  --stdio       the caller is on standard input and output\n"
+    "  --socket FD   the caller is the connected telnet socket on descriptor FD\n"
+    "  --help        show this text\n"
+    "\n"
+    "Exit status: 0 when the visit ended, 1 when a failure ended it (see DPERR.LOG),\n"
+    "2 for an invalid command line. Manual: man SKAMP.\n";
 
 struct Invocation {
   std::string commandLine;
@@ -71,16 +88,31 @@ std::unique_ptr<platform::Console> openConsole(const std::optional<platform::Lin
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? door::kExitVisitEnded : door::kExitFailure;
+    }
+  }
   // A caller who hangs up must show as lost carrier, not kill the door mid-write.
   std::signal(SIGPIPE, SIG_IGN);
   // On a line the board handed over, SIGHUP and SIGTERM are the caller going away.
   platform::installHangupSignals();
   const Invocation invocation = parse(argc, argv);
-  std::unique_ptr<platform::Console> console = openConsole(invocation.line);
-  platform::SystemClock clock;
-  door::DoorSession s;
-  s.console = console.get();
-  s.clock = &clock;
-  s.lineOverride = invocation.line;
-  return door::runDoor(s, invocation.commandLine);
+  platform::SystemDiagnostics diagnostics("SKAMP");
+  int status = door::kExitFailure;
+  {
+    std::unique_ptr<platform::Console> console = openConsole(invocation.line);
+    platform::SystemClock clock;
+    door::DoorSession s;
+    s.console = console.get();
+    s.clock = &clock;
+    s.diagnostics = &diagnostics;
+    s.lineOverride = invocation.line;
+    status = door::runDoor(s, invocation.commandLine);
+  }
+  // The console has given the terminal back, with the door's last screen left on it.
+  diagnostics.flushDeferred();
+  if (invocation.commandLine.empty()) std::fputs(kUsage, stderr);
+  return status;
 }

@@ -43,7 +43,8 @@ void serviceHotKeys(DoorSession& s) {
 void waitForClearToSend(DoorSession& s) {
   if (s.localMode == 1 || s.errorTrapped || !s.line.isOpen()) return;
   for (int tries = 0; (readRegister(s, s.modemStatusPort) & 16) == 0; ++tries) {
-    if (tries == kClearToSendTries) throw DoorFailure{kLineIoError, kLocationLineIo};
+    if (tries == kClearToSendTries)
+      throw DoorFailure{kLineIoError, kLocationLineIo, "waiting for clear-to-send", ""};
     platform::waitForInput({}, kClearToSendPoll, *s.clock);
   }
 }

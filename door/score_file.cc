@@ -182,9 +182,9 @@ void placeResult(ScoreTable& table, const ScoreRecord& result) {
 void loadScores(DoorSession& s) {
   const std::string today = s.clock->dateText();
   atLocation(kLocationLoadScores, [&] {
+    // A save replaces the file whole by a rename, so a read needs no lock and no write access:
+    // it sees the old file or the new one.
     const std::string path = platform::resolveDosPath(kScoreFileName);
-    // Other nodes may read at the same time; none may replace the file meanwhile.
-    platform::FileLock lock(path, platform::FileLock::Mode::Shared);
     s.scores = parseScoreFile(platform::readFile(path), s.callerName, today);
   });
 }

@@ -153,24 +153,30 @@ void doorStartup(DoorSession& s, const std::string& argument) {
 }
 
 int runDoor(DoorSession& s, const std::string& argument) {
+  // The trap's own messages may end the visit by another exit (the time limit during
+  // start-up, a caller gone): the status still says it failed.
+  auto status = [&] {
+    if (argument.empty()) return kExitInvalidCommandLine;
+    return s.errorTrapped ? kExitFailure : kExitVisitEnded;
+  };
   try {
     try {
       doorStartup(s, argument);
     } catch (const DoorFailure& failure) {
-      errorTrap(s, failure.errorNumber, failure.location);
+      errorTrap(s, failure);
     } catch (const platform::PlatformError& error) {
-      errorTrap(s, errorNumberFor(error.kind), kLocationNone);
-    } catch (const std::exception&) {
-      errorTrap(s, 51, kLocationNone);  // internal error
+      errorTrap(s, DoorFailure{errorNumberFor(error.kind), kLocationNone, error.doing, error.reason});
+    } catch (const std::exception& error) {
+      errorTrap(s, DoorFailure{kInternalError, kLocationNone, "", error.what()});
     }
   } catch (const DoorEnd&) {
-    return 0;
+    return status();
   } catch (...) {
     // The trap failed in a way it could not handle itself: still hand the caller back.
     releaseLine(s, ReleaseMode::KeepDtr);
-    return 1;
+    return kExitFailure;
   }
-  return 0;
+  return status();
 }
 
 void openSerialLine(DoorSession& s, const std::string& openText) {

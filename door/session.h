@@ -18,6 +18,7 @@
 #include "door/score_table.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "platform/serial_line.h"
 
 namespace door {
@@ -30,6 +31,9 @@ struct DoorEnd {};
 struct DoorFailure {
   int errorNumber = 0;
   int location = 0;
+  // For the operator: what was being done ("opening SKAMP.SCO.LCK") and the system's reason.
+  std::string doing;
+  std::string reason;
 };
 
 enum class ReleaseMode { KeepDtr, RestoreRegister };
@@ -46,6 +50,9 @@ struct DoorSession {
   // The machine. Not owned; they outlive the session.
   platform::Console* console = nullptr;
   platform::Clock* clock = nullptr;
+  // Standard error and the system log, told of each failure besides DPERR.LOG; none in tests
+  // that do not look.
+  platform::Diagnostics* diagnostics = nullptr;
   platform::SerialLine line;
   // The line the board handed over (the command line's --stdio or --socket, or DOOR32.SYS):
   // taken in place of opening the port the drop file names.
@@ -110,6 +117,10 @@ struct DoorSession {
 [[noreturn]] void doorStartup(DoorSession& s, const std::string& argument);
 // The steps of start-up up to and including the time budget, without the opening screens.
 void startSession(DoorSession& s, const std::string& argument);
+// Exit statuses: a visit that ended the ordinary way (quit, a finished game, carrier lost, time
+// up, idle time-out, the sysop's F10), one the error trap ended, an invalid command line.
+enum ExitStatus { kExitVisitEnded = 0, kExitFailure = 1, kExitInvalidCommandLine = 2 };
+
 // The whole program around a session: start-up, the error trap for any failure, and the end.
 // Returns the exit status.
 int runDoor(DoorSession& s, const std::string& argument);

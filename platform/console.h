@@ -21,6 +21,18 @@ struct Console {
   // Headless, keys from fd (-1 for none): for tests and scripted runs.
   static std::unique_ptr<Console> headless(int keyFd);
 
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  // The terminal is given back showing the last screen: what the program wrote just before it
+  // ended (an error, the time limit, a goodbye) stays for the sysop to read.
+  ~Console() {
+    if (painter) {
+      present();
+      painter->close();
+    }
+  }
+
   // Shows the model on the terminal, if any. Called before every wait.
   void present() {
     if (painter) painter->paint(screen);

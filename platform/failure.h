@@ -20,9 +20,18 @@ enum class FailureKind {
   Other,
 };
 
+// What failed, as the sysop is told: what was being done ("opening SKAMP.SCO.LCK") and the
+// system's own reason ("Permission denied"), which may be empty.
 struct PlatformError : std::runtime_error {
-  PlatformError(FailureKind kind, const std::string& what) : std::runtime_error(what), kind(kind) {}
+  PlatformError(FailureKind kind, const std::string& doing, const std::string& reason)
+      : std::runtime_error(reason.empty() ? doing : doing + ": " + reason),
+        kind(kind),
+        doing(doing),
+        reason(reason) {}
+  PlatformError(FailureKind kind, const std::string& what) : PlatformError(kind, what, "") {}
   FailureKind kind;
+  std::string doing;
+  std::string reason;
 };
 
 // Maps errno after a failed file or device call onto a failure kind.

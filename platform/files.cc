@@ -18,8 +18,8 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void failErrno(const std::string& what, int err = errno) {
-  throw PlatformError(failureKindFromErrno(err), what + ": " + std::strerror(err));
+[[noreturn]] void failErrno(const std::string& doing, int err = errno) {
+  throw PlatformError(failureKindFromErrno(err), doing, std::strerror(err));
 }
 
 char lower(char c) {
@@ -73,8 +73,8 @@ void writeAll(int fd, const std::string& bytes, const std::string& path) {
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failErrno("write " + path);
-    if (n == 0) failErrno("write " + path, ENOSPC);
+    if (n < 0) failErrno("writing " + path);
+    if (n == 0) failErrno("writing " + path, ENOSPC);
     p += n;
     left -= static_cast<std::size_t>(n);
   }
@@ -82,7 +82,7 @@ void writeAll(int fd, const std::string& bytes, const std::string& path) {
 
 void closeChecked(int fd, const std::string& path) {
   // A failed close can be the first report of a write that did not reach the disk.
-  if (::close(fd) != 0 && errno != EINTR) failErrno("close " + path);
+  if (::close(fd) != 0 && errno != EINTR) failErrno("closing " + path);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -102,7 +102,7 @@ void sleepMs(long ms) {
 
 std::string resolveDosPath(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos)
-    throw PlatformError(FailureKind::BadFileName, "bad file name");
+    throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
   std::string rest = name;
   bool absolute = false;
   if (rest.size() >= 2 && rest[1] == ':' &&
@@ -126,7 +126,7 @@ std::string resolveDosPath(const std::string& name) {
   if (!part.empty()) parts.push_back(part);
   if (parts.empty()) {
     if (absolute) return "/";
-    throw PlatformError(FailureKind::BadFileName, "bad file name: " + name);
+    throw PlatformError(FailureKind::BadFileName, "opening " + name, "not a file name");
   }
 
   std::string path = absolute ? "/" : "";
@@ -135,7 +135,7 @@ std::string resolveDosPath(const std::string& name) {
     std::string found;
     const Match m = findEntry(path, parts[i], found);
     if (m == Match::NoDirectory || (m == Match::Missing && !last))
-      throw PlatformError(FailureKind::PathNotFound, "path not found: " + name);
+      throw PlatformError(FailureKind::PathNotFound, "opening " + name, "No such directory");
     path = join(path, m == Match::Found ? found : parts[i]);
   }
   return path;
@@ -143,7 +143,7 @@ std::string resolveDosPath(const std::string& name) {
 
 std::string readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) failErrno("open " + path);
+  if (fd < 0) failErrno("opening " + path);
   std::string bytes;
   char buf[8192];
   for (;;) {
@@ -152,7 +152,7 @@ std::string readFile(const std::string& path) {
     if (n < 0) {
       const int err = errno;
       ::close(fd);
-      failErrno("read " + path, err);
+      failErrno("reading " + path, err);
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
@@ -184,7 +184,7 @@ std::vector<std::string> readLines(const std::string& path) {
 
 void appendFile(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) failErrno("open " + path);
+  if (fd < 0) failErrno("opening " + path);
   try {
     writeAll(fd, bytes, path);
   } catch (...) {
@@ -195,7 +195,7 @@ void appendFile(const std::string& path, const std::string& bytes) {
 }
 
 void replaceFile(const std::string& path, const std::string& bytes) {
-  if (path.empty()) throw PlatformError(FailureKind::BadFileName, "bad file name");
+  if (path.empty()) throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
   // The new file keeps the old one's permissions.
   mode_t mode = 0644;
   struct stat old {};
@@ -207,12 +207,12 @@ void replaceFile(const std::string& path, const std::string& bytes) {
   for (int attempt = 0; fd < 0; ++attempt) {
     temp = path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) failErrno("create " + temp);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) failErrno("creating " + temp);
   }
   try {
-    if (fchmod(fd, mode) != 0) failErrno("chmod " + temp);
+    if (fchmod(fd, mode) != 0) failErrno("setting the mode of " + temp);
     writeAll(fd, bytes, temp);
-    if (fsync(fd) != 0) failErrno("sync " + temp);
+    if (fsync(fd) != 0) failErrno("syncing " + temp);
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str());
@@ -220,7 +220,7 @@ void replaceFile(const std::string& path, const std::string& bytes) {
   }
   try {
     closeChecked(fd, temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) failErrno("replace " + path);
+    if (::rename(temp.c_str(), path.c_str()) != 0) failErrno("replacing " + path);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
@@ -228,11 +228,11 @@ void replaceFile(const std::string& path, const std::string& bytes) {
   // The rename itself must reach the disk, or a crash could bring the old file back.
   const std::string dir = directoryOf(path);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) failErrno("open " + dir);
+  if (dfd < 0) failErrno("opening " + dir);
   const int synced = fsync(dfd);
   const int err = errno;
   ::close(dfd);
-  if (synced != 0 && err != EINVAL) failErrno("sync " + dir, err);
+  if (synced != 0 && err != EINVAL) failErrno("syncing " + dir, err);
 }
 
 std::string crlfLines(const std::vector<std::string>& lines) {
@@ -245,13 +245,17 @@ std::string crlfLines(const std::vector<std::string>& lines) {
 }
 
 FileLock::FileLock(const std::string& path, Mode mode, std::chrono::milliseconds timeout) {
-  if (path.empty()) throw PlatformError(FailureKind::BadFileName, "bad file name");
+  if (path.empty()) throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
   const std::string lockPath = path + ".LCK";
   fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  // A reader on a medium it may not write to still takes a shared lock on an existing file.
-  if (fd_ < 0 && mode == Mode::Shared && (errno == EACCES || errno == EROFS))
+  // A reader on a medium it may not write to still takes a shared lock on an existing file;
+  // when there is none, the reason to report is the first one (no permission, not no file).
+  if (fd_ < 0 && mode == Mode::Shared && (errno == EACCES || errno == EROFS)) {
+    const int refused = errno;
     fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) failErrno("lock " + path);
+    if (fd_ < 0) failErrno("opening " + lockPath, refused);
+  }
+  if (fd_ < 0) failErrno("opening " + lockPath);
 
   const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -265,14 +269,15 @@ FileLock::FileLock(const std::string& path, Mode mode, std::chrono::milliseconds
     if (err != EWOULDBLOCK) {
       ::close(fd_);
       fd_ = -1;
-      failErrno("lock " + path, err);
+      failErrno("locking " + lockPath, err);
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::close(fd_);
       fd_ = -1;
-      throw PlatformError(FailureKind::PermissionDenied, "file in use: " + path);
+      throw PlatformError(FailureKind::PermissionDenied, "locking " + lockPath,
+                          "held by another node for too long");
     }
     sleepMs(std::min<long>(delayMs, left.count()));
     delayMs = std::min<long>(delayMs * 2, 200);

@@ -5,13 +5,20 @@
 #include <curses.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <clocale>
+#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
+
+// Last: term.h defines the terminal's capabilities as macros (lines, columns, ...).
+#include <term.h>
 
 namespace platform {
 
@@ -73,6 +80,7 @@ class CursesPainter : public Painter {
 
   void paint(Screen& screen) override {
     if (!term_) return;
+    last_ = &screen;
     bool changed = false;
     if (LINES != lines_ || COLS != cols_) {  // a resize: everything again
       lines_ = LINES;
@@ -93,6 +101,7 @@ class CursesPainter : public Painter {
           changed = true;
         }
     }
+    if (changed && tooSmall()) drawSizeNotice();
     const bool visible = screen.cursorVisible();
     const std::pair<int, int> at{screen.cursorRow(), screen.cursorCol()};
     if (visible != cursorShown_ || at != cursorAt_) changed = true;
@@ -111,14 +120,102 @@ class CursesPainter : public Painter {
 
   void close() override {
     if (!term_) return;
+    if (tooSmall()) redrawRow(lines_);  // the notice gives way to what the row holds
     if (!cursorShown_) curs_set(1);
+    refresh();
     endwin();
+    // The door's last words (an error, the time limit, a goodbye) must stay on the sysop's
+    // terminal. Leaving an alternate screen takes them away, so the last screen is written
+    // once more on the normal one.
+    if (exit_ca_mode != nullptr && *exit_ca_mode != '\0') drawOnNormalScreen();
     delscreen(term_);
     term_ = nullptr;
     if (live == this) live = nullptr;
   }
 
- private:
+  // The status bar needs rows 24 and 25 and the screens 80 columns.
+  bool tooSmall() const { return lines_ < Screen::kRows || cols_ < Screen::kCols; }
+
+  // On a terminal smaller than the door's screen, its last row says so instead of cutting the
+  // screen off without a word.
+  void drawSizeNotice() {
+    const std::string notice = "This terminal is " + std::to_string(cols_) + "x" +
+                               std::to_string(lines_) +
+                               ": the door needs 80x25 (its status bar is on rows 24 and 25)";
+    attrset(A_REVERSE);
+    mvaddnstr(lines_ - 1, 0, notice.c_str(), cols_);
+    clrtoeol();
+    attrset(A_NORMAL);
+    // The row's cells are drawn again once the terminal is large enough or the door ends.
+    if (lines_ >= 1 && lines_ <= Screen::kRows) drawn_[lines_ - 1].fill(std::nullopt);
+  }
+
+  void redrawRow(int row) {
+    if (row < 1 || row > Screen::kRows || !last_) return;
+    for (int c = 1; c <= Screen::kCols && c <= cols_; ++c) {
+      draw(row, c, last_->cell(row, c));
+      drawn_[row - 1][c - 1] = last_->cell(row, c);
+    }
+  }
+
+  // The lowest row on the terminal that shows anything but blanks on black, 0 for none.
+  int lastUsedRow() const {
+    for (int r = std::min(lines_, Screen::kRows); r >= 1; --r)
+      for (const auto& cell : drawn_[r - 1])
+        if (!isBlank(cell)) return r;
+    return 0;
+  }
+
+  // The cells last drawn, written with the terminal's own sequences after the terminal has
+  // been given back; the terminal's last row stays free for the shell that carries on.
+  void drawOnNormalScreen() {
+    int rows = std::min(lastUsedRow(), lines_ - 1);
+    std::string out;
+    auto put = [&out](const char* seq) {
+      if (seq != nullptr && seq != reinterpret_cast<const char*>(-1)) out += seq;
+    };
+    put(clear_screen);
+    int penFg = -1, penBg = -1;  // none set yet
+    for (int r = 1; r <= rows; ++r) {
+      int end = std::min(cols_, Screen::kCols);
+      while (end >= 1 && isBlank(drawn_[r - 1][end - 1])) --end;
+      put(tiparm(cursor_address, r - 1, 0));
+      for (int c = 1; c <= end; ++c) {
+        const Cell cell = drawn_[r - 1][c - 1].value_or(Cell{});
+        if (penFg != cell.fg || penBg != cell.bg) {
+          put(exit_attribute_mode);
+          if (cell.fg >= 16) put(enter_blink_mode);
+          if ((cell.fg & 15) >= 8 && colours_ < 16) put(enter_bold_mode);
+          if (colours_ >= 8) {
+            put(tiparm(set_a_foreground, cursesColour(cell.fg & 15)));
+            put(tiparm(set_a_background, cursesColour(colours_ >= 16 ? cell.bg & 15 : cell.bg & 7)));
+          }
+          penFg = cell.fg;
+          penBg = cell.bg;
+        }
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const std::size_t n =
+            std::wcrtomb(bytes, static_cast<wchar_t>(cp437ToUnicode(cell.ch)), &state);
+        out.append(n == static_cast<std::size_t>(-1) ? "?" : std::string(bytes, n));
+      }
+      put(exit_attribute_mode);
+      penFg = penBg = -1;
+    }
+    put(tiparm(cursor_address, rows, 0));
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  static bool isBlank(const std::optional<Cell>& cell) {
+    return !cell || ((cell->ch == ' ' || cell->ch == 0) && cell->bg == 0);
+  }
+
+  int cursesColour(int pc) const {
+    const int base = kCursesColour[pc & 7];
+    return pc >= 8 && colours_ >= 16 ? base + 8 : base;
+  }
+
   void draw(int row, int col, const Cell& cell) {
     attr_t attrs = cell.fg >= 16 ? A_BLINK : A_NORMAL;
     const int fg = cell.fg & 15;
@@ -157,6 +254,7 @@ class CursesPainter : public Painter {
   bool cursorShown_ = true;
   std::pair<int, int> cursorAt_{0, 0};
   int bellsRung_ = 0;
+  const Screen* last_ = nullptr;  // the screen last painted, for the final redraw
 };
 
 // Programs leave through exit() from deep inside; the terminal must not stay in raw mode.

@@ -40,7 +40,7 @@ constexpr int kWriteStallMs = 30000;
 
 [[noreturn]] void failErrno(const std::string& what) {
   const int err = errno;
-  throw PlatformError(failureKindFromErrno(err), what + ": " + std::strerror(err));
+  throw PlatformError(failureKindFromErrno(err), what, std::strerror(err));
 }
 
 struct SpeedName {
@@ -175,14 +175,15 @@ void SerialLine::open(const std::string& openText) {
   close();
   OpenText settings = parseOpenText(openText);
   const int fd = ::open(settings.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) failErrno("open " + settings.device);
+  if (fd < 0) failErrno("opening " + settings.device);
   fd_ = fd;
   outFd_ = fd;
   settings_ = settings;
   try {
     termios probe{};
     if (tcgetattr(fd_, &probe) != 0)
-      fail(FailureKind::DeviceUnavailable, settings.device + " is not a serial line");
+      throw PlatformError(FailureKind::DeviceUnavailable, "opening " + settings.device,
+                          "not a serial line");
     configure(&settings_);
   } catch (...) {
     ::close(fd_);

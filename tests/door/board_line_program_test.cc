@@ -234,13 +234,14 @@ TEST(BoardLineProgram, AMistypedLineOptionIsReportedInTheErrorLog) {
   const struct {
     std::vector<std::string> args;
     std::string record;
+    int status;
   } cases[] = {
-      {{"SKAMP.CFG", "--socket"}, "ERROR 64 \r\nat line 100 "},
-      {{"SKAMP.CFG", "--socket", "seven"}, "ERROR 64 \r\nat line 100 "},
-      {{"SKAMP.CFG", "--socket", "-1"}, "ERROR 64 \r\nat line 100 "},
-      {{"SKAMP.CFG", "--stdio", "--socket", "7"}, "ERROR 64 \r\nat line 100 "},
-      {{"SKAMP.CFG", "--STDIO"}, "ERROR 64 \r\nat line 100 "},
-      {{"SKAMP.CFG", "--socket", "9"}, "ERROR 68 \r\nat line 120 "},
+      {{"SKAMP.CFG", "--socket"}, "ERROR 64 \r\nat line 100 ", 2},
+      {{"SKAMP.CFG", "--socket", "seven"}, "ERROR 64 \r\nat line 100 ", 2},
+      {{"SKAMP.CFG", "--socket", "-1"}, "ERROR 64 \r\nat line 100 ", 2},
+      {{"SKAMP.CFG", "--stdio", "--socket", "7"}, "ERROR 64 \r\nat line 100 ", 2},
+      {{"SKAMP.CFG", "--STDIO"}, "ERROR 64 \r\nat line 100 ", 2},
+      {{"SKAMP.CFG", "--socket", "9"}, "ERROR 68 \r\nat line 120 ", 1},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -253,7 +254,9 @@ TEST(BoardLineProgram, AMistypedLineOptionIsReportedInTheErrorLog) {
       close(9);  // descriptor 9 is not open
     });
     ASSERT_TRUE(door.waitForExit(20000));
-    EXPECT_TRUE(door.endedNormally());
+    // An invalid command line, or a failure the error trap ended.
+    ASSERT_TRUE(WIFEXITED(door.status()));
+    EXPECT_EQ(WEXITSTATUS(door.status()), c.status);
     EXPECT_NE(dir.read("DPERR.LOG").find(c.record), std::string::npos) << dir.read("DPERR.LOG");
   }
 }
