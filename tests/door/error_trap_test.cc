@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "door/output.h"
 #include "tests/door/door_harness.h"
@@ -181,6 +182,58 @@ TEST(ErrorTrap, AFailureInsideTheTrapEndsTheVisitWithDtrKept) {
   EXPECT_FALSE(h.s.line.isOpen());
   EXPECT_EQ(h.s.line.modemControl() & 1, 1);
   EXPECT_NE(h.readFile("DPERR.LOG").find("ERROR 53 "), std::string::npos);
+}
+
+// What the operator is told besides DPERR.LOG, recorded instead of written.
+struct RecordedDiagnostics : platform::Diagnostics {
+  std::vector<std::string> standardError, systemLog;
+  void toStandardError(const std::string& line, When) override { standardError.push_back(line); }
+  void toSystemLog(const std::string& line) override { systemLog.push_back(line); }
+};
+
+TEST(OperatorReport, NamesTheNumberTheReasonWhatWasDoneAndTheLocation) {
+  const struct {
+    DoorFailure failure;
+    std::string report;
+  } cases[] = {
+      {{70, kLocationSaveScores, "opening SKAMP.SCO.LCK", "Permission denied"},
+       "SKAMP: error 70 (Permission denied) opening SKAMP.SCO.LCK at location 220"},
+      // Without a reason from the system, the number's own words.
+      {{57, kLocationLineIo, "waiting for clear-to-send", ""},
+       "SKAMP: error 57 (Comm Port I/O Error) waiting for clear-to-send at location 130"},
+      {{62, kLocationConfig, "", ""}, "SKAMP: error 62 (Input past end of file) at location 100"},
+      {{99, 0, "", ""}, "SKAMP: error 99 at location 0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(operatorReport(c.failure), c.report);
+}
+
+// The record goes to standard error with every failure; the system log has it only when
+// DPERR.LOG could not be written, with the reason the log was not.
+TEST(ErrorTrap, TellsTheOperatorAndFallsBackOnTheSystemLog) {
+  for (const bool logWritable : {true, false}) {
+    SCOPED_TRACE(logWritable ? "DPERR.LOG written" : "DPERR.LOG not written");
+    DoorHarness h;
+    RecordedDiagnostics told;
+    h.s.diagnostics = &told;
+    h.startCaller();
+    if (!logWritable) {
+      ASSERT_EQ(mkdir((h.dir() + "/DPERR.LOG").c_str(), 0755), 0);
+    }
+    const DoorFailure failure{53, kLocationInstructions, "opening SKAMP.TXT",
+                              "No such file or directory"};
+    EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, failure); }));
+    const std::string report =
+        "SKAMP: error 53 (No such file or directory) opening SKAMP.TXT at location 300";
+    EXPECT_EQ(told.standardError, std::vector<std::string>{report});
+    if (logWritable) {
+      EXPECT_TRUE(told.systemLog.empty());
+    } else {
+      ASSERT_EQ(told.systemLog.size(), 2u);
+      EXPECT_EQ(told.systemLog[0], report);
+      EXPECT_TRUE(told.systemLog[1].starts_with("SKAMP: DPERR.LOG not written: opening DPERR.LOG"))
+          << told.systemLog[1];
+    }
+  }
 }
 
 }  // namespace
