@@ -164,18 +164,20 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
-// SKAMP on an 80x30 tmux terminal, followed by a sleep that keeps the pane as the door left it.
+// SKAMP on a tmux terminal (80x30 unless told), followed by a sleep that keeps the pane as the
+// door left it.
 class TmuxConsole {
  public:
-  TmuxConsole(const fs::path& dir, const std::string& args)
+  TmuxConsole(const fs::path& dir, const std::string& args, const std::string& size = "-x 80 -y 30")
       : tmux_("tmux -f /dev/null -L skamp-operator-" + std::to_string(getpid()) + "-" +
               std::to_string(++servers_)) {
-    shell(tmux_ + " new-session -d -x 80 -y 30 -s door " +
+    shell(tmux_ + " new-session -d " + size + " -s door " +
           shellQuoted("cd " + dir.string() + " && " + skampPath() + " " + args +
                       " 2>/dev/null; echo ended >" + (dir / "ENDED").string() + "; sleep 600"));
   }
   ~TmuxConsole() { shell(tmux_ + " kill-server 2>/dev/null"); }
   std::vector<std::string> screen() { return lines(shell(tmux_ + " capture-pane -p -t door").output); }
+  void press(const std::string& key) { shell(tmux_ + " send-keys -t door " + key); }
 
  private:
   static inline int servers_ = 0;  // a server of its own each: a killed one may linger a moment
@@ -217,6 +219,26 @@ TEST(OperatorProgram, CarrierLossStaysOnTheSysopsScreen) {
   const std::vector<std::string> screen = console.screen();
   ASSERT_GE(screen.size(), 5u);
   EXPECT_EQ(screen[4].find("Carrier Dropped - Returning to The Quarry"), 19u) << screen[4];
+}
+
+// A terminal too small for the status bar says so on its last row rather than cutting the bar
+// off without a word.
+TEST(OperatorProgram, ATerminalSmallerThanTheScreenIsNamed) {
+  if (shell("command -v tmux").output.empty()) GTEST_SKIP() << "tmux is not installed";
+  DoorDirectory dir("skamp-operator-");
+  TmuxConsole console(dir.path(), "LOCAL", "-x 80 -y 20");
+  const std::string notice = "This terminal is 80x20: the door needs 80x25";
+  std::vector<std::string> screen;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end) {
+    screen = console.screen();
+    if (screen.size() == 20 && screen[19].starts_with(notice)) break;
+    poll(nullptr, 0, 100);
+  }
+  ASSERT_EQ(screen.size(), 20u);
+  EXPECT_TRUE(screen[19].starts_with(notice)) << screen[19];
+  console.press("F10");
+  EXPECT_TRUE(waitFor(dir.path() / "ENDED", 10));
 }
 
 }  // namespace
