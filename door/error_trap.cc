@@ -52,8 +52,6 @@ const char* errorWords(int errorNumber) {
       return "Input past end of file";
     case 68:
       return "Device unavailable";
-    case 76:
-      return "Path not found";
     default:
       return errorMessage(errorNumber);
   }
@@ -109,10 +107,10 @@ void tellBothScreens(DoorSession& s, int errorNumber, int location) {
 int errorNumberFor(platform::FailureKind kind) {
   using platform::FailureKind;
   switch (kind) {
+    // A wrong directory is a wrong path, which the sysop is told as a file not found.
     case FailureKind::FileNotFound:
-      return 53;
     case FailureKind::PathNotFound:
-      return 76;
+      return 53;
     case FailureKind::BadFileName:
       return 64;
     case FailureKind::PermissionDenied:

@@ -11,11 +11,13 @@
 #include "door/error_trap.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"
+#include "tests/support/door_directory.h"
 
 namespace door {
 namespace {
 
 using testing::DoorHarness;
+using testing::screenRow;
 
 // CALLINFO.BBS as Wildcat writes it, 29 lines, with the lines the door uses filled in.
 std::vector<std::string> callInfo(const std::string& port, const std::string& speedCode,
@@ -53,7 +55,7 @@ TEST(ReadDropFile, TakesEachLineAsItIs) {
 TEST(ReadDropFile, KeepsAtMostEightyLines) {
   DoorHarness h;
   std::vector<std::string> lines;
-  for (int i = 1; i <= 100; ++i) lines.push_back("L" + std::to_string(i));
+  for (int i = 1; i <= 100; ++i) lines.push_back('L' + std::to_string(i));
   h.writeFile("DOOR.SYS", platform::crlfLines(lines));
   h.s.config.dropFilePath = "DOOR.SYS";
   readDropFile(h.s);
@@ -75,14 +77,23 @@ TEST(ReadDropFile, AMissingFileIsError53) {
 }
 
 // The drop file's absence at start-up: the record, "File not found", then the time limit.
+// The drop file's absence at start-up, whether the file or its directory is missing (a door
+// moved without its configuration): the record, "File not found", then the time limit.
 TEST(ReadDropFile, AMissingFileAtStartUpEndsTheCall) {
-  DoorHarness h;
-  h.writeVisitFiles();
-  std::remove("DOOR.SYS");
-  h.runProgram();
-  EXPECT_EQ(h.readFile("DPERR.LOG"),
-            "ScamperQuarryChaser! ERROR 53 \r\n"
-            "at line 110 on 03-14-1991 at 10:00:00\r\n");
+  for (const char* path : {"DOOR.SYS", "NODROP.SYS", "C:\\WILDCAT\\NODROP.SYS", "WILDCAT\\DOOR.SYS"}) {
+    SCOPED_TRACE(path);
+    DoorHarness h;
+    h.writeVisitFiles();
+    std::remove("DOOR.SYS");
+    common::DoorConfig config = test_support::boardConfig(path);
+    h.writeFile("SKAMP.CFG", common::doorConfigText(config));
+    h.runProgram();
+    EXPECT_EQ(h.readFile("DPERR.LOG"),
+              "ScamperQuarryChaser! ERROR 53 \r\n"
+              "at line 110 on 03-14-1991 at 10:00:00\r\n");
+    EXPECT_EQ(screenRow(h.s, 1).substr(0, 14), "File not found");
+    EXPECT_EQ(screenRow(h.s, 2).substr(0, 20), "TIME LIMIT EXCEEDED!");
+  }
 }
 
 TEST(TranslateCallInfo, MovesTheValuesIntoDoorSysPositions) {
@@ -128,7 +139,7 @@ TEST(TranslateCallInfo, SpeedCodes) {
 TEST(TranslateCallInfo, StartUpFromCallInfo) {
   DoorHarness h;
   testing::VisitOptions options;
-  options.bbsType = "1";
+  options.bbsType = '1';
   h.writeVisitFiles(options);
   std::string config = h.readFile("SKAMP.CFG");
   config.replace(config.find("DOOR.SYS"), 8, "CALLINFO.BBS");

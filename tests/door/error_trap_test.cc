@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "door/instructions.h"
 #include "door/output.h"
+#include "door/score_screens.h"
 #include "tests/door/door_harness.h"
 
 namespace door {
@@ -41,7 +44,7 @@ TEST(ErrorNumberFor, EachFailureKindHasItsNumber) {
     FailureKind kind;
     int number;
   } cases[] = {
-      {FailureKind::FileNotFound, 53}, {FailureKind::PathNotFound, 76},
+      {FailureKind::FileNotFound, 53}, {FailureKind::PathNotFound, 53},
       {FailureKind::BadFileName, 64},  {FailureKind::PermissionDenied, 70},
       {FailureKind::DeviceIo, 57},     {FailureKind::DeviceUnavailable, 68},
       {FailureKind::BadMode, 54},      {FailureKind::InputPastEnd, 62},
@@ -234,6 +237,49 @@ TEST(ErrorTrap, TellsTheOperatorAndFallsBackOnTheSystemLog) {
           << told.systemLog[1];
     }
   }
+}
+
+// A file that is not there and a directory that is not there are the same mistake to the
+// sysop: error 53 with "File not found", on the caller's screen as on the console.
+TEST(ErrorTrap, AMissingFileOrDirectoryIsFileNotFoundOnBothScreens) {
+  const struct {
+    const char* what;
+    const char* colourBulletin;
+  } cases[] = {
+      {"a missing file's directory", "NODIR\\BULL.SCR"},
+      {"a missing drive's directory", "C:\\BULLETIN\\BULL.SCR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    h.startCaller();
+    h.s.configLines = {"", "", "", "", "", "", "", c.colourBulletin, "BULL.BBS"};
+    DoorFailure failure;
+    try {
+      writeBulletins(h.s);
+      ADD_FAILURE() << "no failure";
+    } catch (const DoorFailure& f) {
+      failure = f;
+    }
+    EXPECT_EQ(failure.errorNumber, 53);
+    h.caller.clearReceived();
+    EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, failure); }));
+    EXPECT_NE(h.caller.received().find("File not found\r\nPlease notify SYSOP"), std::string::npos);
+    EXPECT_NE(rowWith(h.s, "File not found"), 0);
+    EXPECT_NE(h.readFile("DPERR.LOG").find("ERROR 53 \r\nat line 400 "), std::string::npos);
+  }
+  // SKAMP.TXT itself missing.
+  DoorHarness h;
+  h.startCaller();
+  std::remove("SKAMP.TXT");
+  DoorFailure failure;
+  try {
+    showInstructions(h.s);
+  } catch (const DoorFailure& f) {
+    failure = f;
+  }
+  EXPECT_EQ(failure.errorNumber, 53);
+  EXPECT_EQ(failure.location, kLocationInstructions);
 }
 
 }  // namespace

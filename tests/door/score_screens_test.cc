@@ -94,7 +94,7 @@ TEST(ShowScores, FourteenEntriesPutTheEnterPromptOverTheLast) {
   DoorHarness h;
   h.startCaller();  // no screen length: the caller's list never pauses
   for (int i = 1; i <= 14; ++i)
-    h.s.scores.records[i] = {"P" + std::to_string(i), 1000.0 * (20 - i), "03-01-1991"};
+    h.s.scores.records[i] = {'P' + std::to_string(i), 1000.0 * (20 - i), "03-01-1991"};
   h.s.scores.recordCount = 14;
   h.caller.type("\r");
   showScores(h.s, ScoresForm::Menu);
@@ -169,7 +169,7 @@ TEST(WriteBulletins, FailuresNameTheBulletinAndStopThere) {
     bool colourWritten;
   };
   const Case cases[] = {
-      {"colour bulletin in a missing directory", "NODIR\\BULL.SCR", "BULL.BBS", 76,
+      {"colour bulletin in a missing directory", "NODIR\\BULL.SCR", "BULL.BBS", 53,
        kLocationColourBulletin, false},
       {"no line 8", "BULL.SCR", "", 64, kLocationPlainBulletin, true},
   };
