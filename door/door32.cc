@@ -45,7 +45,7 @@ void translateDoor32(DoorSession& s) {
   d.fill("");
   d[1] = commType == "0" ? "COM0:" : commType == "1" || commType == "2" ? "COM1:" : "";
   d[2] = baud;
-  d[3] = "8";
+  d[3] = '8';  // a char: GCC 12 misreads a one-letter literal (PR 105329)
   d[10] = name;
   d[19] = minutes;
   d[20] = ansi ? "GR" : "NG";

@@ -51,7 +51,7 @@ void drawPiece(DoorSession& s, Piece piece, int row, int col) {
 // mm:ss of the clock as the decimal number mmss (0..5959).
 unsigned clockSeed(DoorSession& s) {
   const std::string t = s.clock->timeText();  // "hh:mm:ss"
-  return static_cast<unsigned>(std::stoi(t.substr(3, 2) + t.substr(6, 2)));
+  return static_cast<unsigned>(std::stoi(t.substr(3, 2).append(t, 6, 2)));
 }
 
 }  // namespace

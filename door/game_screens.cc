@@ -65,7 +65,7 @@ void showRoundResult(DoorSession& s, const char* message, const char* verdict, S
 }  // namespace
 
 std::string moneyText(double amount) {
-  return "$" + common::groupThousands(common::numberText(amount));
+  return '$' + common::groupThousands(common::numberText(amount));
 }
 
 void drawBoard(DoorSession& s) {

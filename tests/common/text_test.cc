@@ -106,7 +106,7 @@ TEST(GroupThousands, CommaBeforeEachGroupOfThree) {
 }
 
 TEST(GroupThousands, AmountChainReadsLikeMoney) {
-  EXPECT_EQ("$" + groupThousands(numberText(1234567)), "$1,234,567");
+  EXPECT_EQ('$' + groupThousands(numberText(1234567)), "$1,234,567");
   EXPECT_EQ(stripCommas(groupThousands("1234567890")), "1234567890");
 }
 

@@ -115,7 +115,7 @@ TEST(OpenNewRecord, AFullTableIsNotOverrun) {
   DoorHarness h;
   std::string file = "\"\",0\r\n";
   for (int i = 1; i <= ScoreTable::kSlots; ++i)
-    file += entryLine("P" + std::to_string(i), 1000, "03-01-1991");
+    file += entryLine('P' + std::to_string(i), 1000, "03-01-1991");
   h.writeFile("SKAMP.SCO", file);
   h.startLocal();
   loadScores(h.s);

@@ -119,12 +119,13 @@ void DoorHarness::writeVisitFiles(const VisitOptions& o) {
   door[0] = caller.devicePath() + ":";
   door[1] = o.connectSpeed;
   door[2] = o.dataBits;
-  door[3] = "Y";
-  door[4] = "Y";
-  door[5] = "Y";
-  door[6] = "Y";
-  door[7] = "1";
-  door[8] = "1";
+  // Chars: GCC 12 misreads one-letter literals here (PR 105329).
+  door[3] = 'Y';
+  door[4] = 'Y';
+  door[5] = 'Y';
+  door[6] = 'Y';
+  door[7] = '1';
+  door[8] = '1';
   door[9] = o.callerName;
   door[10] = "Tulsa, OK";
   door[18] = std::to_string(o.minutes);

@@ -83,7 +83,7 @@ TEST(ShowLogo, AColourCallerGetsTheGlassInLightBlue) {
   // The screen is cleared with bright white selected.
   EXPECT_EQ(seen.rfind("\x1b[1;37;40m\x0c\r\n", 0), 0u);
   for (const GlassRow& g : kGlass)
-    EXPECT_NE(seen.find("\x1b" + position(g.row, g.col) + "\x1b[1;34;40m" + g.text + "\r\n"),
+    EXPECT_NE(seen.find('\x1b' + position(g.row, g.col) + "\x1b[1;34;40m" + g.text + "\r\n"),
               std::string::npos)
         << g.row;
   EXPECT_NE(seen.find(kUpper + "\r\n \r\n\x1b[0;37;40m" + blanks(12) +

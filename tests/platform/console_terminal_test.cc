@@ -70,7 +70,7 @@ int consoleHelper(const char* fifo) {
     k.drain();
     for (std::string key = k.readKey(); !key.empty(); key = k.readKey()) {
       if (key == "q") return 0;
-      s.write(" " + hex(key));
+      s.write(' ' + hex(key));
     }
     console->present();
     signalStep(fifo);

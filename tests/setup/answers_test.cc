@@ -43,7 +43,7 @@ TEST(AnswerFromLine, Table) {
 TEST(BatchName, PrefixThenNumber) {
   SetupAnswers a;
   a.batchPrefix = "LIVE";
-  a.doorNumber = "7";
+  a.doorNumber = '7';
   EXPECT_EQ(batchName(a), "LIVE7");
 }
 

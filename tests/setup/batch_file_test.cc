@@ -14,12 +14,12 @@ namespace {
 SetupAnswers wildcat1Door3() {
   SetupAnswers a;
   a.bbsKind = BbsKind::Wildcat1;
-  a.bbsType = "1";
+  a.bbsType = '1';
   a.batchPrefix = "DOOR";
-  a.doorNumber = "3";
-  a.doorDrive = "c";
+  a.doorNumber = '3';
+  a.doorDrive = 'c';
   a.doorDir = "wildcat\\doors\\skamp";
-  a.bbsDrive = "c";
+  a.bbsDrive = 'c';
   a.bbsDir = "wildcat";
   a.bbsCommand = "CAT";
   return a;
@@ -47,9 +47,9 @@ TEST(BatchFileText, Cases) {
        [] {
          SetupAnswers a = wildcat1Door3();
          a.bbsKind = BbsKind::Other;
-         a.doorDrive = "d";
+         a.doorDrive = 'd';
          a.doorDir = "pcb\\doors";
-         a.bbsDrive = "e";
+         a.bbsDrive = 'e';
          a.bbsDir = "pcb";
          a.bbsCommand = "bbs";
          return a;
@@ -77,7 +77,7 @@ TEST_F(BatchFileWrite, NamedAfterPrefixAndNumber) {
   EXPECT_EQ(dir_.read("DOOR3.BAT"), batchFileText(a));
 
   a.batchPrefix = "LIVE";
-  a.doorNumber = "7";
+  a.doorNumber = '7';
   a.bbsCommand = "";
   dir_.write("LIVE7.BAT", "an older, longer batch file that must be replaced whole\r\n");
   writeBatchFile(a, dir_.path().string());

@@ -23,7 +23,7 @@ void placeShippedFiles(const fs::path& dir) {
 
 common::DoorConfig boardConfig(const std::string& dropFile) {
   common::DoorConfig config;
-  config.bbsType = "2";
+  config.bbsType = '2';  // a char: GCC 12 misreads a one-letter literal (PR 105329)
   config.bbsName = "The Quarry";
   config.sysopFirstName = "Ann";
   config.sysopLastName = "Lee";
@@ -36,7 +36,7 @@ std::vector<std::string> doorSysLines(const std::string& port, const std::string
   std::vector<std::string> lines(21);
   lines[0] = port;
   lines[1] = "2400";
-  lines[2] = "8";
+  lines[2] = '8';  // a char, as above
   lines[9] = callerName;
   lines[18] = "60";
   lines[19] = "GR";
