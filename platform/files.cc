@@ -167,13 +167,10 @@ std::vector<std::string> readLines(const std::string& path) {
   std::string line;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {
       lines.push_back(line);
       line.clear();
-    } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      ++i;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
     } else {
       line += c;
     }

@@ -1,6 +1,6 @@
 // Files as a DOS program names them. Names arrive upper-cased, with "\" or "/" and maybe a
 // drive letter; they are resolved component by component without regard to case. Readers take
-// CR LF, a lone LF and a last line without an end; writers end every line with CR LF.
+// CR LF, a lone CR or LF and a last line without an end; writers end every line with CR LF.
 #pragma once
 
 #include <chrono>
@@ -18,8 +18,8 @@ namespace platform {
 // Throws PlatformError: BadFileName for an empty name, PathNotFound for a missing directory.
 std::string resolveDosPath(const std::string& name);
 
-// Every line of a file, without line ends: CR LF or LF ends a line, a CR before anything else
-// stays in it. Throws PlatformError (FileNotFound, ...).
+// Every line of a file, without line ends: a CR ends a line (an LF right after it belongs to
+// that end), and so does a lone LF. Throws PlatformError (FileNotFound, ...).
 std::vector<std::string> readLines(const std::string& path);
 // The whole file as bytes.
 std::string readFile(const std::string& path);

@@ -96,6 +96,50 @@ TEST(ReadDropFile, AMissingFileAtStartUpEndsTheCall) {
   }
 }
 
+// Boards and editors end lines in every way; each reader takes them all.
+TEST(LineEnds, TheConfigurationAndTheDropFileTakeEveryKind) {
+  const struct {
+    const char* what;
+    const char* end;
+    bool lastEnded;
+  } cases[] = {
+      {"CR LF", "\r\n", true},
+      {"a lone CR", "\r", true},
+      {"a lone LF", "\n", true},
+      {"CR LF, the last line without one", "\r\n", false},
+      {"a lone CR, the last line without one", "\r", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    auto join = [&](const std::vector<std::string>& lines) {
+      std::string bytes;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        bytes += lines[i] + (i + 1 < lines.size() || c.lastEnded ? c.end : "");
+      return bytes;
+    };
+    h.writeFile("SKAMP.CFG", join({"2", "The Quarry", "Ann", "Lee", "DOOR.SYS", "19200"}));
+    std::vector<std::string> door(20);
+    door[0] = "COM1:";
+    door[1] = "2400";
+    door[2] = "8";
+    door[9] = "Ann Caller";
+    door[18] = "45";
+    door[19] = "GR";
+    h.writeFile("DOOR.SYS", join(door));
+    common::loadDoorConfig("SKAMP.CFG", h.s.config);
+    EXPECT_EQ(h.s.config.bbsName, "The Quarry");
+    EXPECT_EQ(h.s.config.dropFilePath, "DOOR.SYS");
+    EXPECT_EQ(h.s.config.lockedSpeed, "19200");
+    readDropFile(h.s);
+    EXPECT_EQ(h.s.dropLines[1], "COM1:");
+    EXPECT_EQ(h.s.dropLines[2], "2400");
+    EXPECT_EQ(h.s.dropLines[10], "Ann Caller");
+    EXPECT_EQ(h.s.dropLines[19], "45");
+    EXPECT_EQ(h.s.dropLines[20], "GR");
+  }
+}
+
 TEST(TranslateCallInfo, MovesTheValuesIntoDoorSysPositions) {
   DoorHarness h;
   loadCallInfo(h.s, callInfo("COM2", "3", "8", "COLOR", "45"));

@@ -136,7 +136,10 @@ TEST_F(Lines, LineEndsOfEveryKind) {
       {"one\r\ntwo\r\n", {"one", "two"}},
       {"one\ntwo\n", {"one", "two"}},
       {"one\r\ntwo", {"one", "two"}},  // a last line without an end
-      {"a\rb\r\n", {"a\rb"}},          // a lone CR stays in the line
+      {"a\rb\r\n", {"a", "b"}},         // a lone CR ends a line, as a DOS reader takes it
+      {"one\rtwo\r", {"one", "two"}},
+      {"one\rtwo", {"one", "two"}},
+      {"\r\r\n\n", {"", "", ""}},
       {"\r\n\r\n", {"", ""}},
       {"x\n\ny", {"x", "", "y"}},
       {std::string("n\0l\xaf\r\n", 6), {std::string("n\0l\xaf", 4)}},
