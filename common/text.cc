@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace common {
 
@@ -69,7 +70,10 @@ std::string groupThousands(const std::string& digits) {
   return text;
 }
 
-double leadingNumber(const std::string& text) {
+namespace {
+
+// The leading number's text, in the form strtod reads; empty when there are no digits.
+std::string numberPrefix(const std::string& text, bool withExponent) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   std::string number;
@@ -86,8 +90,28 @@ double leadingNumber(const std::string& text) {
       digits = true;
     }
   }
-  if (!digits) return 0;
-  return std::strtod(number.c_str(), nullptr);
+  if (!digits) return {};
+  if (withExponent && i < text.size() && std::strchr("EeDd", text[i]) != nullptr) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < text.size() && (text[j] == '-' || text[j] == '+')) exponent += text[j++];
+    const std::size_t firstDigit = j;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') exponent += text[j++];
+    if (j > firstDigit) number += exponent;
+  }
+  return number;
+}
+
+}  // namespace
+
+double leadingNumber(const std::string& text) {
+  const std::string number = numberPrefix(text, false);
+  return number.empty() ? 0 : std::strtod(number.c_str(), nullptr);
+}
+
+double leadingDecimal(const std::string& text) {
+  const std::string number = numberPrefix(text, true);
+  return number.empty() ? 0 : std::strtod(number.c_str(), nullptr);
 }
 
 std::string upperCase(std::string text) {

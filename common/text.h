@@ -18,6 +18,9 @@ std::string groupThousands(const std::string& digits);  // "1234567" -> "1,234,5
 std::string signedNumberText(double value);
 // The value of a text's leading number, 0 when it has none ("45 min" -> 45, "" -> 0).
 double leadingNumber(const std::string& text);
+// As leadingNumber, with an exponent after the digits taken too ("2.5E+07" -> 25000000; "D"
+// marks one as "E" does).
+double leadingDecimal(const std::string& text);
 std::string upperCase(std::string text);
 
 }  // namespace common

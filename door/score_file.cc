@@ -54,7 +54,7 @@ class ItemReader {
 
   double number() {
     // Digits past a double's range would read as infinity, which no text reads back as.
-    const double value = common::leadingNumber(text());
+    const double value = common::leadingDecimal(text());
     return std::isinf(value) ? std::copysign(std::numeric_limits<double>::max(), value) : value;
   }
 

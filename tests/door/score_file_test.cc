@@ -372,13 +372,15 @@ class OtherNode {
   std::thread worker_;
 };
 
-TEST(ScoreFileLock, ALoadWaitsForAWriterToFinish) {
+// A save replaces the file whole, so a load needs no lock: it reads the file as it stands while
+// another node holds the lock for its save.
+TEST(ScoreFileLock, ALoadDoesNotWaitForAWriter) {
   DoorHarness h;
   h.writeFile("SKAMP.SCO", "\"Old\",1\r\n");
   OtherNode writer(LOCK_EX);
-  writer.releaseLater([&] { h.writeFile("SKAMP.SCO", "\"New\",2\r\n"); });
+  writer.releaseLater([] {});
   loadScores(h.s);
-  EXPECT_EQ(h.s.scores.highScorerName, "New");
+  EXPECT_EQ(h.s.scores.highScorerName, "Old");
 }
 
 TEST_F(SaveScoresTest, ASaveWaitsForReadersToFinish) {
@@ -408,8 +410,8 @@ TEST(ScoreFileText, WritesNumbersPlainAndEveryLineWithCrLf) {
 }
 
 // Whatever the reader takes from a file, the writer puts back so that it reads the same: large
-// and fractional scores keep every digit instead of an exponent the reader would stop at, and a
-// number beyond a double's range reads as the largest one.
+// and fractional scores keep every digit instead of an exponent, an exponent read is taken
+// whole, and a number beyond a double's range reads as the largest one.
 TEST(ScoreFileText, EveryScoreReadIsWrittenPlainAndReadsBackTheSame) {
   const std::string huge(400, '9');
   const double largest = std::numeric_limits<double>::max();
@@ -423,6 +425,13 @@ TEST(ScoreFileText, EveryScoreReadIsWrittenPlainAndReadsBackTheSame) {
       {"-12345678901234567890", -1.2345678901234567e19},
       {huge, largest},
       {"-" + huge, -largest},
+      // Exponent forms, as older files or a hand edit may hold them.
+      {"2.5E+07", 2.5e7},
+      {"1.5e3", 1500},
+      {"7D2", 700},
+      {"-3E-2", -0.03},
+      {"12E", 12},  // an exponent without digits is no exponent
+      {"1E400", largest},
   };
   for (const auto& c : cases) {
     const std::string label = c.written.substr(0, 30);
