@@ -107,14 +107,16 @@ void finishVisit(DoorSession& s) {
 }
 
 void writeBulletins(DoorSession& s) {
-  // Each is replaced whole, so the board never shows half a bulletin.
+  // Each is replaced whole, so the board never shows half a bulletin; in a bulletin folder the
+  // door may not write, a bulletin it may write is rewritten where it stands.
+  constexpr auto kInPlace = platform::DirectoryRefuses::WriteInPlace;
   atLocation(kLocationColourBulletin, [&] {
     platform::replaceFile(platform::resolveDosPath(configLine(s, common::kColourBulletinLine)),
-                          colourBulletin(s.scores));
+                          colourBulletin(s.scores), kInPlace);
   });
   atLocation(kLocationPlainBulletin, [&] {
     platform::replaceFile(platform::resolveDosPath(configLine(s, common::kPlainBulletinLine)),
-                          plainBulletin(s.scores));
+                          plainBulletin(s.scores), kInPlace);
   });
 }
 

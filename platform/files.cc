@@ -191,20 +191,47 @@ void appendFile(const std::string& path, const std::string& bytes) {
   closeChecked(fd, path);
 }
 
-void replaceFile(const std::string& path, const std::string& bytes) {
+void rewriteInPlace(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) failErrno("opening " + path);
+  try {
+    writeAll(fd, bytes, path);
+    if (fsync(fd) != 0) failErrno("syncing " + path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  closeChecked(fd, path);
+}
+
+void replaceFile(const std::string& path, const std::string& bytes, DirectoryRefuses whenRefused) {
   if (path.empty()) throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
-  // The new file keeps the old one's permissions.
   mode_t mode = 0644;
   struct stat old {};
   const bool hadOld = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  if (hadOld) mode = old.st_mode & 07777;
+  if (hadOld) {
+    mode = old.st_mode & 07777;
+    // A rename would replace a file its owner has kept from this user.
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) failErrno("replacing " + path);
+  }
 
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     temp = path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) failErrno("creating " + temp);
+    if (fd >= 0) break;
+    if (hadOld && whenRefused == DirectoryRefuses::WriteInPlace &&
+        (errno == EACCES || errno == EPERM)) {
+      rewriteInPlace(path, bytes);
+      return;
+    }
+    if (errno != EEXIST || attempt >= 100) failErrno("creating " + temp);
+  }
+  // The owner and group stay where this process may keep them (root may; others keep at
+  // least a group they belong to).
+  if (hadOld && fchown(fd, old.st_uid, old.st_gid) != 0) {
+    [[maybe_unused]] const int groupOnly = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   try {
     if (fchmod(fd, mode) != 0) failErrno("setting the mode of " + temp);

@@ -27,9 +27,15 @@ std::string readFile(const std::string& path);
 // Appends bytes to a file, creating it.
 void appendFile(const std::string& path, const std::string& bytes);
 // Replaces a file so no reader ever sees it half written: a temporary file beside it, written,
-// synced and renamed over the old one, which keeps its permissions. On failure the old file
-// stays as it was and the temporary file is removed.
-void replaceFile(const std::string& path, const std::string& bytes);
+// synced and renamed over the old one. The new file keeps the old one's permissions, and its
+// owner and group where the process may set them. A file the process may not write is refused
+// (PermissionDenied), even where the directory would let it be replaced. On failure the old
+// file stays as it was and the temporary file is removed.
+// With WriteInPlace, a file the process may write in a directory it may not (a shared bulletin
+// folder with permissions per file) is rewritten in place and synced instead.
+enum class DirectoryRefuses { Fail, WriteInPlace };
+void replaceFile(const std::string& path, const std::string& bytes,
+                 DirectoryRefuses whenRefused = DirectoryRefuses::Fail);
 
 // Lines joined with CR LF after each.
 std::string crlfLines(const std::vector<std::string>& lines);

@@ -73,10 +73,16 @@ Outcome runDoor(const fs::path& dir, const std::vector<std::string>& args,
   return outcome;
 }
 
-// A door directory that belongs to root and that nobody may only read, as after a package
-// install without the chown.
-void makeReadOnlyForOthers(const DoorDirectory& dir) {
-  chmod(dir.path().c_str(), 0755);
+// Who owns what in the door directory, all of it root's.
+enum class Layout {
+  Ours,           // the test's own
+  ReadOnly,       // a directory and files nobody may only read (a package install without chown)
+  ScoresKept,     // a directory anyone may write, holding a score file only root may write
+};
+
+void arrange(const DoorDirectory& dir, Layout layout) {
+  if (layout == Layout::Ours) return;
+  chmod(dir.path().c_str(), layout == Layout::ReadOnly ? 0755 : 0777);
   for (const auto& entry : fs::directory_iterator(dir.path())) chmod(entry.path().c_str(), 0644);
 }
 
@@ -96,34 +102,37 @@ TEST(OperatorProgram, ExitStatusAndStandardError) {
     const char* name;
     std::vector<std::string> args;
     std::string keys;
-    bool asNobody;
+    Layout layout;  // played as nobody unless it is the test's own
     int status;
     std::vector<std::string> errLines;  // the lines standard error must start with, in order
     bool logged;                        // DPERR.LOG gained a record
   };
   const Case cases[] = {
-      {"no arguments", {}, "", false, 2,
+      {"no arguments", {}, "", Layout::Ours, 2,
        {"SKAMP: error 64 (Bad file name specified) opening a file without a name at location 100",
         "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]"},
        true},
-      {"an unknown option", {"SKAMP.CFG", "--stdoi"}, "", false, 2,
+      {"an unknown option", {"SKAMP.CFG", "--stdoi"}, "", Layout::Ours, 2,
        {"SKAMP: error 64 (Bad file name specified) opening a file without a name at location 100",
         "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]"},
        true},
-      {"a missing configuration", {"NOCFG.CFG"}, "", false, 1,
+      {"a missing configuration", {"NOCFG.CFG"}, "", Layout::Ours, 1,
        {"SKAMP: error 53 (No such file or directory) opening NOCFG.CFG at location 100"}, true},
-      {"a normal quit", {"LOCAL"}, test_support::kLocalVisitKeys, false, 0, {}, false},
-      {"a quit where the door may only read", {"LOCAL"}, test_support::kLocalVisitKeys, true, 0,
-       {}, false},
-      {"a save where the door may only read", {"LOCAL"}, kLocalGameKeys, true, 1,
+      {"a normal quit", {"LOCAL"}, test_support::kLocalVisitKeys, Layout::Ours, 0, {}, false},
+      {"a quit where the door may only read", {"LOCAL"}, test_support::kLocalVisitKeys,
+       Layout::ReadOnly, 0, {}, false},
+      {"a save where the door may only read", {"LOCAL"}, kLocalGameKeys, Layout::ReadOnly, 1,
        {"SKAMP: error 70 (Permission denied) opening SKAMP.SCO.LCK at location 220"}, false},
+      {"a save over a score file the door may not write", {"LOCAL"}, kLocalGameKeys,
+       Layout::ScoresKept, 1,
+       {"SKAMP: error 70 (Permission denied) replacing SKAMP.SCO at location 220"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DoorDirectory dir("skamp-operator-");
-    if (c.asNobody) makeReadOnlyForOthers(dir);
+    arrange(dir, c.layout);
     const std::string scores = dir.read("SKAMP.SCO");
-    const Outcome o = runDoor(dir.path(), c.args, c.keys, c.asNobody);
+    const Outcome o = runDoor(dir.path(), c.args, c.keys, c.layout != Layout::Ours);
     EXPECT_EQ(o.status, c.status);
     std::istringstream err(o.err);
     std::vector<std::string> got;

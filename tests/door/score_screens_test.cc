@@ -2,7 +2,11 @@
 // or fail, and the "Returning to" farewell.
 #include "door/score_screens.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -188,6 +192,38 @@ TEST(WriteBulletins, FailuresNameTheBulletinAndStopThere) {
     EXPECT_EQ(h.fileExists("BULL.SCR"), c.colourWritten);
     EXPECT_FALSE(h.fileExists("BULL.BBS"));
   }
+}
+
+// A board's shared bulletin folder that the door may not write, holding bulletins it may: they
+// are rewritten where they stand rather than ending the visit in the error trap.
+TEST(WriteBulletins, WritableBulletinsInAFolderTheDoorMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  DoorHarness h;
+  h.s.scores = smallTable();
+  ASSERT_EQ(chmod(h.dir().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir("BULLS", 0755), 0);
+  h.writeFile("BULLS/BULL.SCR", "old");
+  h.writeFile("BULLS/BULL.BBS", "old");
+  ASSERT_EQ(chmod("BULLS/BULL.SCR", 0666), 0);
+  ASSERT_EQ(chmod("BULLS/BULL.BBS", 0666), 0);
+  h.s.configLines = {"", "", "", "", "", "", "", "BULLS\\BULL.SCR", "BULLS\\BULL.BBS"};
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    try {
+      writeBulletins(h.s);
+    } catch (const DoorFailure& f) {
+      _exit(f.errorNumber);
+    }
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(h.readFile("BULLS/BULL.SCR"), "old");
+  EXPECT_NE(h.readFile("BULLS/BULL.BBS").find("Ann"), std::string::npos);
 }
 
 TEST(FinishVisit, SkipsBulletinsLocallyOrWithoutLine7) {

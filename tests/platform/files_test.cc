@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -210,6 +211,67 @@ TEST_F(Writing, AFailedWriteLeavesTheOldAndNoTemporary) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed with PlatformError";
   EXPECT_EQ(readFile("SKAMP.SCO"), "old\r\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"SKAMP.SCO"});
+}
+
+// Runs f in a child as the unprivileged user nobody; the child's exit status: 0 when f returned,
+// 10 + the failure's kind when it threw PlatformError.
+int asNobody(const std::function<void()>& f) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    try {
+      f();
+    } catch (const PlatformError& e) {
+      _exit(10 + static_cast<int>(e.kind));
+    }
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+constexpr int kRefused = 10 + static_cast<int>(FailureKind::PermissionDenied);
+
+// A replace honours the file's own permissions, not only the directory's: a file its owner
+// kept from this user is refused, and one this user may write in a folder it may not is
+// rewritten in place when the caller allows it.
+TEST_F(Writing, ReplacingRespectsTheFilesOwnPermissions) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  ASSERT_EQ(chmod(".", 0755), 0);
+  put("open/SKAMP.SCO", "old\r\n");  // root's 0644 file in a folder anyone may write
+  ASSERT_EQ(chmod("open", 0777), 0);
+  put("shut/BULL.SCR", "old\r\n");  // a file anyone may write in root's 0755 folder
+  ASSERT_EQ(chmod("shut/BULL.SCR", 0666), 0);
+
+  EXPECT_EQ(asNobody([] { replaceFile("open/SKAMP.SCO", "new\r\n"); }), kRefused);
+  EXPECT_EQ(readFile("open/SKAMP.SCO"), "old\r\n");
+  EXPECT_EQ(asNobody([] { replaceFile("shut/BULL.SCR", "new\r\n"); }), kRefused);
+  EXPECT_EQ(readFile("shut/BULL.SCR"), "old\r\n");
+  EXPECT_EQ(asNobody([] {
+              replaceFile("shut/BULL.SCR", "new\r\n", DirectoryRefuses::WriteInPlace);
+            }),
+            0);
+  EXPECT_EQ(readFile("shut/BULL.SCR"), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat("shut/BULL.SCR", &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_EQ(std::distance(fs::directory_iterator("open"), fs::directory_iterator()), 1);
+}
+
+TEST_F(Writing, RootKeepsTheReplacedFilesOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+  put("SKAMP.SCO", "old\r\n");
+  ASSERT_EQ(chown("SKAMP.SCO", 65534, 65534), 0);
+  ASSERT_EQ(chmod("SKAMP.SCO", 0640), 0);
+  replaceFile("SKAMP.SCO", "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat("SKAMP.SCO", &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(readFile("SKAMP.SCO"), "new\r\n");
 }
 
 using Locks = ScratchDir;
