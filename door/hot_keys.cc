@@ -3,6 +3,7 @@
 // itself with its current word (the text since the last blank, kept for the word wrap).
 #include "door/hot_keys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -111,14 +112,17 @@ void statusBar(DoorSession& s) {
   screen.write(s.outputLine);
   s.shownMinutes = minutesLeftText(s);
 
+  // The speed and the minutes keep their columns whatever the name: a long name shortens the
+  // title after it, and only a name that would reach the speed is cut.
+  constexpr int kSpeedColumn = 60;
   const std::string title = s.gameTitle + " " + s.versionText;
   int titleColumn = static_cast<int>(std::floor((79.0 - title.size()) / 2));
   screen.moveCursor(24, 2);
-  screen.write(s.callerName);
+  screen.write(s.callerName.substr(0, kSpeedColumn - 3));
   if (screen.cursorCol() > titleColumn) titleColumn = screen.cursorCol() + 1;
   screen.tabTo(titleColumn);
-  screen.write(title);
-  screen.tabTo(60);
+  screen.write(title.substr(0, static_cast<std::size_t>(std::max(0, kSpeedColumn - titleColumn))));
+  screen.tabTo(kSpeedColumn);
   screen.write("(" + s.speedText + ")");
   screen.tabTo(76);
   screen.write(s.shownMinutes + " ");

@@ -112,12 +112,15 @@ TEST(StatusBar, TheCallerGetsTheBlanksInYellow) {
   }
 }
 
-// The title stands at column 23 unless the name reaches it; then one column after the cursor.
-TEST(StatusBar, ALongNamePushesTheTitle) {
+// The title stands at column 23 unless the name reaches it; then one column after the cursor,
+// shortened so the speed keeps column 60 and the minutes column 76 for any name.
+TEST(StatusBar, ALongNamePushesTheTitleButNeverTheSpeed) {
   const struct {
     int nameLength;
     int titleColumn;
-  } cases[] = {{0, 23}, {20, 23}, {21, 23}, {22, 25}, {40, 43}};
+    int nameShown;
+  } cases[] = {{0, 23, 0},  {20, 23, 20}, {21, 23, 21}, {22, 25, 22},
+               {25, 28, 25}, {26, 29, 26}, {40, 43, 40}, {70, 60, 57}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nameLength);
     DoorHarness h;
@@ -125,9 +128,16 @@ TEST(StatusBar, ALongNamePushesTheTitle) {
     h.s.callerName = std::string(c.nameLength, 'N');
     statusBar(h.s);
     const std::string row = screenRow(h.s, 24);
-    EXPECT_EQ(row.substr(1, c.nameLength), h.s.callerName);
-    EXPECT_EQ(row.substr(c.titleColumn - 1, kTitle.size()), kTitle);
+    EXPECT_EQ(row.substr(1, c.nameShown), std::string(c.nameShown, 'N'));
+    if (c.titleColumn > c.nameShown + 2) {
+      EXPECT_EQ(row[c.nameShown + 1], ' ');
+    }
+    const std::size_t room = static_cast<std::size_t>(60 - c.titleColumn);
+    EXPECT_EQ(row.substr(c.titleColumn - 1, std::min(room, kTitle.size())),
+              kTitle.substr(0, room));
     EXPECT_EQ(row[c.titleColumn - 2], c.titleColumn == 23 && c.nameLength == 21 ? 'N' : ' ');
+    EXPECT_EQ(row.substr(59, 7), "(Local)");
+    EXPECT_EQ(row.substr(75, 5), " 998 ");
     std::string legend = padded("");
     legend.replace(1, 12, "[F7]=Chat On");
     legend.replace(60, 20, "[F10]=Return to BBS ");
