@@ -46,6 +46,7 @@ TEST(ReadLine, ALoneSemicolonGivesTwoEmptyAnswers) {
 }
 
 struct EditCase {
+  const char* name;
   std::string typed;
   std::string answer;
   std::string echoed;
@@ -64,18 +65,21 @@ TEST_P(Editing, EchoAndAnswer) {
   EXPECT_EQ(h.caller.received(), c.echoed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Editing,
-                         ::testing::Values(
-                             // Backspace on an empty line sends nothing.
-                             EditCase{"\x08"
-                                      "a\r",
-                                      "a", "a\r\n"},
-                             // Delete (127) is an ordinary character; 7 erases like backspace.
-                             EditCase{"ab\x7f\x07\r", "ab", "ab\x7f\x08 \x08\r\n"},
-                             // Control characters other than those are ignored without echo.
-                             EditCase{"a\x1b\x01\nb\r", "ab", "ab\r\n"},
-                             // Bytes from 128 up are characters of the caller's code page.
-                             EditCase{"\x81\xe1\r", "\x81\xe1", "\x81\xe1\r\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Editing,
+    ::testing::Values(
+        // Backspace on an empty line sends nothing.
+        EditCase{"BackspaceOnAnEmptyLine",
+                 "\x08"
+                 "a\r",
+                 "a", "a\r\n"},
+        // Delete (127) is an ordinary character; 7 erases like backspace.
+        EditCase{"DeleteIsACharacterSevenErases", "ab\x7f\x07\r", "ab", "ab\x7f\x08 \x08\r\n"},
+        // Control characters other than those are ignored without echo.
+        EditCase{"OtherControlsIgnored", "a\x1b\x01\nb\r", "ab", "ab\r\n"},
+        // Bytes from 128 up are characters of the caller's code page.
+        EditCase{"HighBytesAreCharacters", "\x81\xe1\r", "\x81\xe1", "\x81\xe1\r\n"}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadLine, ALongPasteKeepsTheFirst255CharactersButEchoesAll) {
   DoorHarness h;

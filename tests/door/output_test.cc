@@ -80,7 +80,15 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RemotePaging,
                          ::testing::Values(PagingCase{"24", 22, 1}, PagingCase{"24", 21, 0},
                                            PagingCase{"24", 44, 2}, PagingCase{"2", 30, 0},
                                            PagingCase{"1", 30, 0}, PagingCase{"0", 30, 0},
-                                           PagingCase{"", 30, 0}));
+                                           PagingCase{"", 30, 0}),
+                         [](const ::testing::TestParamInfo<PagingCase>& info) {
+                           const PagingCase& c = info.param;
+                           std::string name = "Length";
+                           name += c.screenLength.empty() ? "Blank" : c.screenLength;
+                           name += "Lines";
+                           name += std::to_string(c.lines);
+                           return name;
+                         });
 
 // With three lines the count reaches its target after every line. The answer's own line end
 // would reach it too; it must not start a pause inside the pause, or the caller could never
@@ -138,7 +146,17 @@ TEST_P(MoreAnswers, OnlyTheLastCharacterCounts) {
 INSTANTIATE_TEST_SUITE_P(Answers, MoreAnswers,
                          ::testing::Values(AnswerCase{"\r", 1, 0}, AnswerCase{"abc\r", 1, 0},
                                            AnswerCase{"n\r", 1, 1}, AnswerCase{"x\rC\r", 2, 0},
-                                           AnswerCase{"yes\rno\rN\r", 3, 1}));
+                                           AnswerCase{"yes\rno\rN\r", 3, 1}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) {
+                           std::string name;  // what was typed, each Enter spelt out
+                           for (char ch : info.param.typed) {
+                             if (ch == '\r')
+                               name += "Enter";
+                             else
+                               name += ch;
+                           }
+                           return name;
+                         });
 
 TEST(MorePrompt, NonStopOnlyResetsTheCount) {
   DoorHarness h;
@@ -186,7 +204,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Positioning,
                          ::testing::Values(PositionCase{true, PrefixKind::Ansi, ESC + "[11;1H"},
                                            PositionCase{false, PrefixKind::Ansi, "[11;1H"},
                                            PositionCase{false, PrefixKind::Escape, ESC + "[11;1H"},
-                                           PositionCase{true, PrefixKind::Escape, ESC + "[11;1H"}));
+                                           PositionCase{true, PrefixKind::Escape, ESC + "[11;1H"}),
+                         [](const ::testing::TestParamInfo<PositionCase>& info) {
+                           std::string name = info.param.colour ? "Colour" : "Plain";
+                           name += info.param.kind == PrefixKind::Ansi ? "Ansi" : "Escape";
+                           return name;
+                         });
 
 using Setter = void (*)(DoorSession&);
 struct SetterCase {

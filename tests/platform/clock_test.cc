@@ -20,6 +20,7 @@ TEST(ManualClockText, TextsAndSeconds) {
 }
 
 struct AdvanceCase {
+  const char* name;
   WallTime start;
   double seconds;
   const char* date;
@@ -42,25 +43,27 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ManualClockAdvance,
     testing::Values(
         // fractions carry into seconds
-        AdvanceCase{{2026, 3, 14, 10, 0, 0, 0.75}, 0.5, "03-14-2026", "10:00:01", 0.25},
+        AdvanceCase{"Fraction", {2026, 3, 14, 10, 0, 0, 0.75}, 0.5, "03-14-2026", "10:00:01", 0.25},
         // seconds into minutes and hours
-        AdvanceCase{{2026, 3, 14, 10, 59, 30, 0}, 45, "03-14-2026", "11:00:15", 0},
+        AdvanceCase{"IntoTheHour", {2026, 3, 14, 10, 59, 30, 0}, 45, "03-14-2026", "11:00:15", 0},
         // midnight
-        AdvanceCase{{2026, 3, 14, 23, 58, 0, 0}, 300, "03-15-2026", "00:03:00", 0},
+        AdvanceCase{"Midnight", {2026, 3, 14, 23, 58, 0, 0}, 300, "03-15-2026", "00:03:00", 0},
         // month ends, short and long, leap and common February
-        AdvanceCase{{2026, 4, 30, 23, 59, 59, 0}, 1, "05-01-2026", "00:00:00", 0},
-        AdvanceCase{{2026, 1, 31, 12, 0, 0, 0}, 86400, "02-01-2026", "12:00:00", 0},
-        AdvanceCase{{2024, 2, 28, 23, 0, 0, 0}, 3600, "02-29-2024", "00:00:00", 0},
-        AdvanceCase{{2026, 2, 28, 23, 0, 0, 0}, 3600, "03-01-2026", "00:00:00", 0},
-        AdvanceCase{{2100, 2, 28, 23, 0, 0, 0}, 3600, "03-01-2100", "00:00:00", 0},
+        AdvanceCase{"AprilEnd", {2026, 4, 30, 23, 59, 59, 0}, 1, "05-01-2026", "00:00:00", 0},
+        AdvanceCase{"JanuaryEnd", {2026, 1, 31, 12, 0, 0, 0}, 86400, "02-01-2026", "12:00:00", 0},
+        AdvanceCase{"LeapYear", {2024, 2, 28, 23, 0, 0, 0}, 3600, "02-29-2024", "00:00:00", 0},
+        AdvanceCase{"CommonYear", {2026, 2, 28, 23, 0, 0, 0}, 3600, "03-01-2026", "00:00:00", 0},
+        AdvanceCase{"Year2100", {2100, 2, 28, 23, 0, 0, 0}, 3600, "03-01-2100", "00:00:00", 0},
         // year end
-        AdvanceCase{{1999, 12, 31, 23, 59, 59, 0.5}, 0.5, "01-01-2000", "00:00:00", 0},
+        AdvanceCase{"YearEnd", {1999, 12, 31, 23, 59, 59, 0.5}, 0.5, "01-01-2000", "00:00:00", 0},
         // many days at once
-        AdvanceCase{{2026, 3, 14, 0, 0, 0, 0}, 400 * 86400.0, "04-18-2027", "00:00:00", 0},
+        AdvanceCase{
+            "ManyDays", {2026, 3, 14, 0, 0, 0, 0}, 400 * 86400.0, "04-18-2027", "00:00:00", 0},
         // backwards, for a test that sets the clock back
-        AdvanceCase{{2026, 3, 1, 0, 0, 0, 0}, -1, "02-28-2026", "23:59:59", 0},
+        AdvanceCase{"Backwards", {2026, 3, 1, 0, 0, 0, 0}, -1, "02-28-2026", "23:59:59", 0},
         // nothing at all
-        AdvanceCase{{2026, 3, 14, 10, 0, 0, 0.5}, 0, "03-14-2026", "10:00:00", 0.5}));
+        AdvanceCase{"Nothing", {2026, 3, 14, 10, 0, 0, 0.5}, 0, "03-14-2026", "10:00:00", 0.5}),
+    [](const testing::TestParamInfo<AdvanceCase>& info) { return std::string(info.param.name); });
 
 TEST(SystemClockReading, IsAPlausibleTimeOfDay) {
   const SystemClock c;

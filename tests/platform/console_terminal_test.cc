@@ -178,7 +178,13 @@ TEST_P(TmuxConsole, KeysArriveInTheDoorsForm) {
   EXPECT_EQ(row(6), expected);  // the trapped key never arrived as input
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TmuxConsole, ::testing::Values("tmux-256color", "screen"));
+INSTANTIATE_TEST_SUITE_P(Terminals, TmuxConsole, ::testing::Values("tmux-256color", "screen"),
+                         [](const ::testing::TestParamInfo<Terminal>& info) {
+                           std::string name = info.param.term;  // tmux_256color
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace platform

@@ -1,11 +1,22 @@
 // Open texts as the door builds them from the drop file and the configuration, good and bad.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "platform/failure.h"
 #include "platform/serial_line.h"
 
 namespace platform {
 namespace {
+
+// An open text as a test name: letters and digits kept, anything else an underscore.
+std::string textName(const char* text) {
+  std::string name = *text ? text : "Empty";
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
 
 struct GoodCase {
   const char* text;
@@ -43,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodCase{"/dev/pts/3", "/dev/pts/3", 0, 'N', 8, 1},
                     GoodCase{"/dev/pts/3:1200,E,7,1,CS,DS,CD", "/dev/pts/3", 1200, 'E', 7, 1},
                     GoodCase{"/dev/serial/by-path/pci-0:1.0:9600", "/dev/serial/by-path/pci-0:1.0",
-                             9600, 'N', 8, 1}));
+                             9600, 'N', 8, 1}),
+    [](const testing::TestParamInfo<GoodCase>& info) { return textName(info.param.text); });
 
 struct BadCase {
   const char* text;
@@ -79,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"COM1:2400,N,9,1", FailureKind::BadMode},
         BadCase{"COM1:2400,N,4,1", FailureKind::BadMode},
         BadCase{"COM1:2400,N,8,3", FailureKind::BadMode},
-        BadCase{"COM1:2400,N,8,1.5", FailureKind::BadMode}));
+        BadCase{"COM1:2400,N,8,1.5", FailureKind::BadMode}),
+    [](const testing::TestParamInfo<BadCase>& info) { return textName(info.param.text); });
 
 TEST(OpenTextFuzz, NoInputCrashes) {
   // Every short text over a small alphabet that reaches each branch: it parses or throws

@@ -202,7 +202,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenTab,
                                            TabCase{23, 23, 2, 23},  // already there
                                            TabCase{42, 23, 3, 23},  // left: next row
                                            TabCase{42, 1, 3, 1},    // left to column 1
-                                           TabCase{1, 80, 2, 80}));
+                                           TabCase{1, 80, 2, 80}),
+                         [](const ::testing::TestParamInfo<TabCase>& info) {
+                           std::string name = "From";  // From5To23
+                           name += std::to_string(info.param.startCol);
+                           name += "To";
+                           name += std::to_string(info.param.tabCol);
+                           return name;
+                         });
 
 TEST(Screen, TabLeftOnTheWindowsBottomRowScrolls) {
   Screen screen;
