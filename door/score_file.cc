@@ -104,7 +104,7 @@ ScoreTable tableToSaveInto(const std::string& path, const DoorSession& s,
                            const std::string& today) {
   std::string bytes;
   try {
-    bytes = platform::readFile(path);
+    bytes = platform::readTextFile(path);
     return parseScoreFile(bytes, s.callerName, today);
   } catch (const platform::PlatformError& e) {
     if (e.kind != platform::FailureKind::FileNotFound &&
@@ -118,8 +118,12 @@ ScoreTable tableToSaveInto(const std::string& path, const DoorSession& s,
 
 std::string storedName(const std::string& callerName) {
   std::string name = callerName;
-  for (char& c : name)
+  for (char& c : name) {
     if (c == '"') c = '\'';
+    // A control byte in a name would reach every caller who reads the scores or the
+    // bulletins as a command to their terminal (an escape sequence, a clear screen).
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
   return name;
 }
 
@@ -131,12 +135,13 @@ ScoreTable parseScoreFile(const std::string& bytes, const std::string& callerNam
                           const std::string& today) {
   ScoreTable table;
   ItemReader reader(bytes);
-  table.highScorerName = reader.text();
+  // Names from a file written before control bytes were kept out are cleaned the same way.
+  table.highScorerName = storedName(reader.text());
   table.highScore = reader.number();
   const std::string name = storedName(callerName);
   while (reader.hasUnreadData()) {
     ScoreRecord record;
-    record.playerName = reader.text();
+    record.playerName = storedName(reader.text());
     record.score = reader.number();
     record.lastPlayed = reader.text();
     // The file is sorted, so entries past the table's end are the lowest: read and dropped.
@@ -185,7 +190,7 @@ void loadScores(DoorSession& s) {
     // A save replaces the file whole by a rename, so a read needs no lock and no write access:
     // it sees the old file or the new one.
     const std::string path = platform::resolveDosPath(kScoreFileName);
-    s.scores = parseScoreFile(platform::readFile(path), s.callerName, today);
+    s.scores = parseScoreFile(platform::readTextFile(path), s.callerName, today);
   });
 }
 

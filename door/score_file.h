@@ -18,8 +18,8 @@ void sortScores(ScoreTable& table);
 
 // The file's pieces, shared by loading and saving.
 
-// The name as the file stores it: a double quote would end the quoted item early, so each one
-// is kept as an apostrophe.
+// The name as the file stores it and other callers see it: a double quote would end the quoted
+// item early, so each one is kept as an apostrophe; a control byte (0-31, 127) is kept as "?".
 std::string storedName(const std::string& callerName);
 // The month of a "mm-dd-yyyy" date: its first two characters.
 std::string monthOf(const std::string& date);

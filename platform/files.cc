@@ -161,8 +161,17 @@ std::string readFile(const std::string& path) {
   return bytes;
 }
 
+std::string readTextFile(const std::string& path) {
+  std::string bytes = readFile(path);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  const std::size_t end = bytes.find_last_not_of("\x1A\r\n");
+  const std::size_t mark = bytes.find('\x1A', end == std::string::npos ? 0 : end + 1);
+  if (mark != std::string::npos) bytes.erase(mark);
+  return bytes;
+}
+
 std::vector<std::string> readLines(const std::string& path) {
-  const std::string bytes = readFile(path);
+  const std::string bytes = readTextFile(path);
   std::vector<std::string> lines;
   std::string line;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -18,11 +18,15 @@ namespace platform {
 // Throws PlatformError: BadFileName for an empty name, PathNotFound for a missing directory.
 std::string resolveDosPath(const std::string& name);
 
-// Every line of a file, without line ends: a CR ends a line (an LF right after it belongs to
-// that end), and so does a lone LF. Throws PlatformError (FileNotFound, ...).
+// Every line of a text file (readTextFile), without line ends: a CR ends a line (an LF right
+// after it belongs to that end), and so does a lone LF. Throws PlatformError (FileNotFound, ...).
 std::vector<std::string> readLines(const std::string& path);
 // The whole file as bytes.
 std::string readFile(const std::string& path);
+// A text file's bytes as a hand editor may leave them, without the marks that are not text: a
+// UTF-8 byte-order mark at the start, and a DOS end-of-file mark (Ctrl-Z, byte 26) at the end
+// with anything but more marks and line ends after it.
+std::string readTextFile(const std::string& path);
 
 // Appends bytes to a file, creating it.
 void appendFile(const std::string& path, const std::string& bytes);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/error_trap.h"
+#include "door/score_file.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"
 #include "tests/support/door_directory.h"
@@ -137,6 +138,43 @@ TEST(LineEnds, TheConfigurationAndTheDropFileTakeEveryKind) {
     EXPECT_EQ(h.s.dropLines[10], "Ann Caller");
     EXPECT_EQ(h.s.dropLines[19], "45");
     EXPECT_EQ(h.s.dropLines[20], "GR");
+  }
+}
+
+// Files a sysop edited by hand: a DOS editor's Ctrl-Z at the end, a byte-order mark at the
+// start; each still loads.
+TEST(HandEditedFiles, TheConfigurationTheDropFileAndTheScoresLoad) {
+  const struct {
+    const char* what;
+    std::string before, after;
+  } cases[] = {
+      {"a Ctrl-Z at the end", "", "\x1A"},
+      {"a byte-order mark", "\xEF\xBB\xBF", ""},
+      {"both", "\xEF\xBB\xBF", "\x1A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    h.writeFile("SKAMP.CFG",
+                c.before + "2\r\nThe Quarry\r\nAnn\r\nLee\r\nDOOR.SYS\r\nNO\r\n" + c.after);
+    std::vector<std::string> door(20);
+    door[0] = "COM1:";
+    door[9] = "Ann Caller";
+    door[19] = "GR";
+    h.writeFile("DOOR.SYS", c.before + platform::crlfLines(door) + c.after);
+    h.writeFile("SKAMP.SCO", c.before + "\"Top\",9\r\n\"Ann Caller\",5,\"03-01-1991\"\r\n" + c.after);
+    common::loadDoorConfig("SKAMP.CFG", h.s.config);
+    EXPECT_EQ(h.s.config.bbsType, "2");
+    EXPECT_EQ(h.s.config.lockedSpeed, "NO");
+    readDropFile(h.s);
+    EXPECT_EQ(h.s.dropLines[1], "COM1:");
+    EXPECT_EQ(h.s.dropLines[20], "GR");
+    EXPECT_EQ(h.s.dropLines[21], "");
+    h.s.callerName = "Ann Caller";
+    EXPECT_NO_THROW(loadScores(h.s));
+    EXPECT_EQ(h.s.scores.highScorerName, "Top");
+    EXPECT_EQ(h.s.scores.recordCount, 1);
+    EXPECT_EQ(h.s.scores.records[1].lastPlayed, "03-01-1991");
   }
 }
 

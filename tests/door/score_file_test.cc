@@ -324,6 +324,26 @@ TEST_F(SaveScoresTest, ANameWithADoubleQuoteIsStoredSoItReadsBack) {
   EXPECT_EQ(h.s.scores.playerIndex, 1);
 }
 
+// An "ANSI bomb" in a name reaches neither the file nor, through it, any other caller's
+// screen; the caller keeps one entry across visits.
+TEST_F(SaveScoresTest, ANameWithControlBytesIsStoredAndShownHarmless) {
+  h.s.callerName = "Eve\x1b[2J\x07\x7f";
+  load("\"\",0\r\n" + entryLine("A", 500, "03-01-1991"));
+  save(1000);
+  const std::string file = h.readFile("SKAMP.SCO");
+  EXPECT_EQ(file, "\"\",0\r\n" + entryLine("Eve?[2J??", 1000, "03-14-1991") +
+                      entryLine("A", 500, "03-01-1991"));
+  loadScores(h.s);
+  EXPECT_TRUE(h.s.scores.playerFound);
+  EXPECT_EQ(h.s.scores.playerIndex, 1);
+  // A file written before names were cleaned: read clean, so no screen or bulletin gets them.
+  const ScoreTable old = parseScoreFile(
+      "\"Top\x1b[5m\",9\r\n" + entryLine("Mal\x1b[2J", 5, "03-01-1991"), "Ann", "03-14-1991");
+  EXPECT_EQ(old.highScorerName, "Top?[5m");
+  EXPECT_EQ(old.records[1].playerName, "Mal?[2J");
+  EXPECT_EQ(scoreFileText(old).find('\x1b'), std::string::npos);
+}
+
 TEST_F(SaveScoresTest, AFailedWriteLeavesTheOldFile) {
   load(kFourPlayers);
   h.s.accountBalance = 99999;

@@ -144,6 +144,12 @@ TEST_F(Lines, LineEndsOfEveryKind) {
       {"\r\n\r\n", {"", ""}},
       {"x\n\ny", {"x", "", "y"}},
       {std::string("n\0l\xaf\r\n", 6), {std::string("n\0l\xaf", 4)}},
+      // What hand editors leave: a byte-order mark, a DOS end-of-file mark.
+      {"\xEF\xBB\xBFone\r\ntwo\r\n", {"one", "two"}},
+      {"one\r\ntwo\r\n\x1A", {"one", "two"}},
+      {"one\x1A\x1A\r\n", {"one"}},
+      {"\x1A", {}},
+      {"a\x1A" "b\r\n", {"a\x1A" "b"}},  // inside the text it is a character
   };
   for (const Case& c : cases) {
     put("f.txt", c.bytes);
