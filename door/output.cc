@@ -9,6 +9,7 @@
 #include "door/hot_keys.h"
 #include "door/input.h"
 #include "door/time_limit.h"
+#include "platform/hangup_signal.h"
 #include "platform/wait.h"
 
 namespace door {
@@ -37,6 +38,8 @@ void writeRemote(DoorSession& s, const std::string& bytes) {
 }
 
 void serviceHotKeys(DoorSession& s) {
+  // A board's stop signal with no line to show it as lost carrier (a local visit) ends here.
+  if (!s.line.isOpen() && platform::hangupSignalled()) endProgram(s, ReleaseMode::KeepDtr);
   s.console->keyboard.drain();
 }
 

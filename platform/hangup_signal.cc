@@ -1,6 +1,7 @@
-// The handlers of SIGHUP and SIGTERM: they only set a flag and write to a self-pipe. The door
-// then leaves through its carrier-lost exit at its next look at the line, so no file is left
-// half written by an exit from inside a handler.
+// The handlers of the stop signals: they only set a flag and write to a self-pipe. The door
+// then leaves through its carrier-lost exit (or, with no line, its ordinary end) at its next
+// look, so no file is left half written by an exit from inside a handler and every terminal
+// it changed is given back.
 #include "platform/hangup_signal.h"
 
 #include <fcntl.h>
@@ -14,18 +15,15 @@ namespace platform {
 
 namespace {
 
-std::atomic<bool> watching{false};
+// What boards send a door to end it: SIGHUP and SIGTERM above all, but some send SIGINT or
+// SIGQUIT as a shell would, and SIGUSR1, SIGUSR2 or SIGALRM for a time limit of their own.
+constexpr int kStopSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+
 std::atomic<bool> signalled{false};
 int pipeRead = -1;
 int pipeWrite = -1;
 
-void onHangupSignal(int sig) {
-  if (!watching.load()) {
-    // Nobody would notice the flag: end the way the signal always ended the program.
-    signal(sig, SIG_DFL);
-    raise(sig);
-    return;
-  }
+void onStopSignal(int) {
   const int savedErrno = errno;
   signalled.store(true);
   const char byte = 1;
@@ -49,32 +47,22 @@ void installHangupSignals() {
   pipeRead = fds[0];
   pipeWrite = fds[1];
   struct sigaction sa {};
-  sa.sa_handler = onHangupSignal;
+  sa.sa_handler = onStopSignal;
   sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGHUP);
-  sigaddset(&sa.sa_mask, SIGTERM);
+  for (int sig : kStopSignals) sigaddset(&sa.sa_mask, sig);
   // Restarted calls keep file writes whole; poll() is never restarted, and the pipe wakes it.
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-}
-
-void watchHangupSignals(bool on) {
-  if (pipeRead < 0) return;
-  if (on) {
-    signalled.store(false);
-    drainPipe();
-    watching.store(true);
-  } else {
-    watching.store(false);
-    // Left readable, the pipe would wake every later wait at once.
-    signalled.store(false);
-    drainPipe();
-  }
+  for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
 }
 
 bool hangupSignalled() {
   return signalled.load();
+}
+
+void forgetHangupSignal() {
+  if (pipeRead < 0) return;
+  signalled.store(false);
+  drainPipe();
 }
 
 int hangupSignalFd() {

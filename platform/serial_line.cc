@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,11 +32,14 @@ constexpr std::uint8_t kStatusCarrier = 128;
 constexpr std::uint8_t kControlDtr = 1;
 constexpr std::uint8_t kControlRts = 2;
 
-// A full line that does not drain in this time is broken, not slow.
-constexpr int kWriteStallMs = 30000;
+constexpr char kInUse[] = "in use by another door";
 
 [[noreturn]] void fail(FailureKind kind, const std::string& what) {
   throw PlatformError(kind, what);
+}
+
+[[noreturn]] void fail(FailureKind kind, const std::string& doing, const std::string& reason) {
+  throw PlatformError(kind, doing, reason);
 }
 
 [[noreturn]] void failErrno(const std::string& what) {
@@ -174,24 +178,43 @@ SerialLine::~SerialLine() {
 void SerialLine::open(const std::string& openText) {
   close();
   OpenText settings = parseOpenText(openText);
+  const std::string doing = "opening " + settings.device;
   const int fd = ::open(settings.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) failErrno("opening " + settings.device);
+  // Held exclusively by another door (TIOCEXCL refuses everyone but root).
+  if (fd < 0 && errno == EBUSY) fail(FailureKind::DeviceUnavailable, doing, kInUse);
+  if (fd < 0) failErrno(doing);
+  // The lock comes before anything else is done to the device: a second door on the same port
+  // (a node whose drop file names another node's line) must leave that caller's line untouched.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) fail(FailureKind::DeviceUnavailable, doing, kInUse);
+    errno = err;
+    failErrno(doing);
+  }
   fd_ = fd;
   outFd_ = fd;
   settings_ = settings;
   try {
     termios probe{};
     if (tcgetattr(fd_, &probe) != 0)
-      throw PlatformError(FailureKind::DeviceUnavailable, "opening " + settings.device,
-                          "not a serial line");
+      throw PlatformError(FailureKind::DeviceUnavailable, doing, "not a serial line");
+    // Other programs that open the device by name are refused too, unless they are root.
+    int wasExclusive = 0;
+    if (ioctl(fd_, TIOCGEXCL, &wasExclusive) != 0) wasExclusive = 0;
+    if (!wasExclusive && ioctl(fd_, TIOCEXCL) == 0) madeExclusive_ = true;
     configure(&settings_);
   } catch (...) {
+    if (madeExclusive_) ioctl(fd_, TIOCNXCL);
+    madeExclusive_ = false;
     ::close(fd_);
     fd_ = -1;
     outFd_ = -1;
     throw;
   }
   speed_ = settings_.speed;
+  // A board's stop signal ends the visit through the carrier-lost exit on this line too.
+  watchesSignals_ = true;
 }
 
 void SerialLine::adopt(int fd) {
@@ -214,7 +237,6 @@ void SerialLine::adopt(int fd) {
   speed_ = 0;
   // Handed over by the board, the caller can only leave by going away; a signal says so too.
   watchesSignals_ = true;
-  watchHangupSignals(true);
 }
 
 void SerialLine::take(const LineChoice& choice) {
@@ -257,7 +279,6 @@ void SerialLine::takeStandardIo() {
   hasModemLines_ = false;
   control_ = kControlDtr | kControlRts;
   watchesSignals_ = true;
-  watchHangupSignals(true);
 }
 
 void SerialLine::takeSocket(int fd) {
@@ -338,10 +359,15 @@ void SerialLine::close() {
     if (adoptedFlags_ >= 0) fcntl(fd_, F_SETFL, adoptedFlags_);
   } else if (fd_ >= 0) {
     if (adoptedFlags_ >= 0) fcntl(fd_, F_SETFL, adoptedFlags_);
+    // The next door on this port may open it; closing drops the lock.
+    if (madeExclusive_) ioctl(fd_, TIOCNXCL);
     ::close(fd_);
   }
-  if (watchesSignals_) watchHangupSignals(false);
+  // A signal the closed line has answered is spent; later waits must not wake on it.
+  if (watchesSignals_) forgetHangupSignal();
   watchesSignals_ = false;
+  madeExclusive_ = false;
+  stalled_ = false;
   savedTermios_.reset();
   kind_ = LineKind::Serial;
   fd_ = -1;
@@ -362,6 +388,9 @@ bool SerialLine::signalledAway() {
 
 void SerialLine::write(const std::string& bytes) {
   if (fd_ < 0) fail(FailureKind::DeviceIo, "the line is not open");
+  // A caller who stopped reading gets nothing more: the error trap and the exits that follow
+  // the stall must not wait out another one.
+  if (stalled_) return;
   writeRaw(kind_ == LineKind::Socket ? TelnetFilter::escape(bytes) : bytes);
 }
 
@@ -383,10 +412,13 @@ void SerialLine::writeRaw(const std::string& bytes) {
       const double now = monotonicMs();
       if (stallStart < 0) stallStart = now;
       const double waited = now - stallStart;
-      if (waited >= kWriteStallMs) fail(FailureKind::DeviceIo, "the line stopped taking bytes");
+      if (waited >= stallLimitMs_) {
+        stalled_ = true;
+        fail(FailureKind::DeviceIo, "the line stopped taking bytes");
+      }
       // A hang-up signal ends the wait for a caller who has stopped reading.
       pollfd pfds[2] = {{outFd_, POLLOUT, 0}, {hangupSignalFd(), POLLIN, 0}};
-      const int r = ::poll(pfds, 2, static_cast<int>(kWriteStallMs - waited) + 1);
+      const int r = ::poll(pfds, 2, static_cast<int>(stallLimitMs_ - waited) + 1);
       if (r < 0 && errno != EINTR) failErrno("waiting to write");
       continue;  // ready, hung up or timed out: the next write or the clock tells which
     }

@@ -10,8 +10,13 @@
 //
 // A board may instead hand the caller over already connected: on standard input and output,
 // as a telnet socket, or as a serial descriptor left open. Such a line has no modem lines:
-// carrier is the peer still being there (and no SIGHUP or SIGTERM received), clear-to-send is
-// always set and DTR writes change nothing.
+// carrier is the peer still being there, clear-to-send is always set and DTR writes change
+// nothing. On every line a stop signal from the board (see hangup_signal.h) reads as carrier
+// lost, so the door leaves through its usual exit.
+//
+// A device opened by name is the door's alone while it is open: it is locked (flock) before
+// anything else is done to it and marked exclusive (TIOCEXCL, which root ignores), so a second
+// door given the same port fails without touching the first door's caller.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +75,8 @@ class SerialLine {
 
   // Opens the line and raises DTR. Throws PlatformError: the kinds of parseOpenText, the
   // open's own failure (FileNotFound for a missing device, ...), DeviceUnavailable for a
-  // device that is not a terminal, BadMode when the settings are refused.
+  // device that is not a terminal or that another door holds ("in use by another door", with
+  // nothing written to it and its settings untouched), BadMode when the settings are refused.
   void open(const std::string& openText);
   // Takes an already open descriptor (inherited), setting it raw when it is a terminal. The
   // descriptor is made non-blocking while it is held; close() gives it back its flags.
@@ -90,8 +96,13 @@ class SerialLine {
   void close();
 
   // Writes every byte (waiting in poll when the device is full). Throws PlatformError
-  // (DeviceIo) when the device fails; a hung-up far end only drops carrier.
+  // (DeviceIo) when the device fails or stays full for the stall limit; a hung-up far end only
+  // drops carrier. Once a write has stalled, later writes to the line are dropped at once
+  // until it is closed.
   void write(const std::string& bytes);
+  // How long a full line may take no bytes before the write fails; kWriteStallMs unless set.
+  static constexpr int kWriteStallMs = 30000;
+  void setWriteStallLimit(int ms) { stallLimitMs_ = ms; }
   // On a socket, telnet commands are taken out here and never show as a byte.
   bool byteWaiting();
   // One byte, or -1 when none is waiting.
@@ -106,8 +117,8 @@ class SerialLine {
   // and a socket writes are ignored and DTR and RTS read as set.
   std::uint8_t modemControl();
   void setModemControl(std::uint8_t value);
-  // False once the far end has hung up (end of input, an I/O error, a reset), or, on a line
-  // the board handed over, once SIGHUP or SIGTERM has arrived.
+  // False once the far end has hung up (end of input, an I/O error, a reset), or once a stop
+  // signal has arrived.
   bool carrier();
 
   long speed() const { return speed_; }
@@ -126,6 +137,9 @@ class SerialLine {
   int outFd_ = -1;     // where the caller's bytes go: fd_, or standard output
   int outFlags_ = -1;  // standard output's file flags, restored on close
   bool watchesSignals_ = false;
+  bool madeExclusive_ = false;  // TIOCEXCL set by open(), cleared at close
+  bool stalled_ = false;        // a write timed out: the caller has stopped reading
+  int stallLimitMs_ = kWriteStallMs;
   std::unique_ptr<termios> savedTermios_;  // standard input's settings before raw mode
   TelnetFilter telnet_;
   bool hasModemLines_ = false;

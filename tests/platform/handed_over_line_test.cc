@@ -1,6 +1,6 @@
 // Lines a board hands the door already connected: a telnet socket (over a Unix socket pair and
 // over TCP on the loopback, which can also be reset), standard input and output on a
-// pseudo-terminal, and an inherited descriptor; and SIGHUP and SIGTERM taken as the caller
+// pseudo-terminal, and an inherited descriptor; and a board's stop signals taken as the caller
 // going away. The test plays the board's far end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -276,42 +276,51 @@ TEST_F(StdioLine, TheTerminalHangingUpIsLostCarrier) {
   EXPECT_FALSE(threw);
 }
 
-// SIGHUP and SIGTERM in a child of the test, so that one acting as it always did ends only
-// the child: while a handed-over line is held they are lost carrier and wake a wait; without
-// one the program ends by the signal, as before.
-TEST(HangUpSignal, LostCarrierOnAHandedOverLineOtherwiseTheDefault) {
+// Every signal a board stops a door with, in a child of the test, so that one acting as it used
+// to (ending the program, the terminals left raw) ends only the child. On any line it is lost
+// carrier and wakes a wait, and closing the line forgets it; with no line it is kept, so a line
+// opened after it (a signal during start-up) has no carrier from the start.
+TEST(HangUpSignal, EveryStopSignalIsLostCarrierAndNeverEndsTheProgram) {
+  enum class Held { Socket, PtyByName, Nothing };
+  const int signals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
   const struct {
-    int signal;
-    bool lineHeld;
-  } cases[] = {{SIGHUP, true}, {SIGTERM, true}, {SIGHUP, false}, {SIGTERM, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.lineHeld ? " with a line" : " alone"));
-    SocketPair pair(SocketPair::Kind::Unix);
-    ASSERT_TRUE(pair.ok());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      installHangupSignals();
-      SerialLine line;
-      if (c.lineHeld) line.take({LineKind::Socket, pair.door()});
-      ManualClock clock({2000, 1, 1, 10, 0, 0, 0});
-      if (c.lineHeld && waitForInput({}, 60, clock)) _exit(10);  // woken with nothing sent
-      raise(c.signal);
-      if (!waitForInput({}, 60, clock)) _exit(11);
-      if (line.carrier()) _exit(12);
-      if (line.modemStatus() != 16) _exit(13);
-      line.close();
-      if (hangupSignalled() || waitForInput({}, 0, clock)) _exit(14);  // closing forgets it
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (c.lineHeld) {
+    Held held;
+    const char* what;
+  } lines[] = {{Held::Socket, "a handed-over socket"},
+               {Held::PtyByName, "a pty opened by name"},
+               {Held::Nothing, "no line"}};
+  for (int sig : signals) {
+    for (const auto& l : lines) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + " with " + l.what);
+      SocketPair pair(SocketPair::Kind::Unix);
+      ASSERT_TRUE(pair.ok());
+      test_support::Pty pty;
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        installHangupSignals();
+        SerialLine line;
+        if (l.held == Held::Socket) line.take({LineKind::Socket, pair.door()});
+        if (l.held == Held::PtyByName) line.open(pty.slavePath());
+        ManualClock clock({2000, 1, 1, 10, 0, 0, 0});
+        if (l.held != Held::Nothing && waitForInput({}, 60, clock)) _exit(10);  // nothing sent
+        raise(sig);
+        if (!waitForInput({}, 60, clock)) _exit(11);
+        if (!hangupSignalled()) _exit(12);
+        if (l.held == Held::Nothing) {
+          if (!waitForInput({}, 0, clock)) _exit(13);  // kept while no line answers it
+          line.open(pty.slavePath());
+        }
+        if (line.carrier()) _exit(14);
+        if (line.modemStatus() != 16) _exit(15);
+        line.close();
+        if (hangupSignalled() || waitForInput({}, 0, clock)) _exit(16);  // closing forgets it
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
       EXPECT_EQ(WEXITSTATUS(status), 0);
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(status));
-      EXPECT_EQ(WTERMSIG(status), c.signal);
     }
   }
 }

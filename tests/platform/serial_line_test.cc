@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -214,6 +216,105 @@ TEST_F(PtyLine, OpenFailuresHaveTheirKinds) {
   }
   EXPECT_FALSE(line.isOpen());
   EXPECT_THROW(line.write("x"), PlatformError);
+}
+
+// A second door given the same port (a node's drop file naming another node's line) is refused
+// before it does anything to the device: nothing written, the settings the first door made kept.
+// The port is free again, lock and exclusive mode gone, once the first door lets go of it.
+TEST(OneLineOneDoor, ASecondOpenOfTheSamePortIsRefusedUntouched) {
+  test_support::Pty pty;  // held here, as the caller's modem would keep its side
+  SerialLine first;
+  first.open(pty.slavePath() + ":2400");
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1) << "other programs are kept off the line too";
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+
+  SerialLine second;
+  try {
+    second.open(pty.slavePath() + ":9600,E,7,1");
+    FAIL() << "the second door opened the line";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.kind, FailureKind::DeviceUnavailable);
+    EXPECT_EQ(e.doing, "opening " + pty.slavePath());
+    EXPECT_EQ(e.reason, "in use by another door");
+  }
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(test_support::readUpTo(pty.master(), 1, 100), "") << "the caller got nothing";
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+
+  first.write("still mine");  // the first door keeps its caller
+  EXPECT_EQ(test_support::readUpTo(pty.master(), 10), "still mine");
+
+  first.close();
+  ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0) << "the next door may open the port";
+  second.open(pty.slavePath());
+  EXPECT_TRUE(second.isOpen());
+}
+
+// Root passes TIOCEXCL, so the lock above is what stops a second door run as root. A door run as
+// an ordinary user is stopped by the exclusive mode already, with the same report.
+TEST(OneLineOneDoor, AnOrdinaryUserIsRefusedTheSameWay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the second door as another user";
+  test_support::Pty pty;
+  ASSERT_EQ(fchmod(pty.slave(), 0666), 0);
+  SerialLine first;
+  first.open(pty.slavePath());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    SerialLine second;
+    try {
+      second.open(pty.slavePath());
+      _exit(11);
+    } catch (const PlatformError& e) {
+      if (e.kind != FailureKind::DeviceUnavailable) _exit(12);
+      if (e.reason != "in use by another door") _exit(13);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test_support::readUpTo(pty.master(), 1, 100), "");
+}
+
+// A caller who stops reading: the write that finds the line full for the stall limit fails
+// (error 57 to the door), and from then on the line takes nothing, so the error trap's messages
+// and the exit cost no second stall. Closing the line forgets it.
+TEST(StalledCaller, AfterOneStallEveryWriteIsDroppedAtOnce) {
+  test_support::Pty pty;
+  SerialLine line;
+  line.open(pty.slavePath());
+  line.setWriteStallLimit(200);
+  const std::string big(256 * 1024, 'x');  // far more than a pty buffers
+  try {
+    line.write(big);
+    FAIL() << "a caller who never reads took everything";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.kind, FailureKind::DeviceIo);
+  }
+  // Still full: a write that tried would stall and fail again.
+  EXPECT_NO_THROW(line.write("later"));
+  EXPECT_NO_THROW(line.write(big));
+  EXPECT_TRUE(line.carrier()) << "the caller is still there, only not reading";
+
+  const std::string got = test_support::readUpTo(pty.master(), big.size(), 200);
+  EXPECT_GT(got.size(), 0u);
+  EXPECT_EQ(got.find_first_not_of('x'), std::string::npos) << "nothing after the stall went out";
+
+  line.close();
+  line.open(pty.slavePath());
+  line.write("again");
+  EXPECT_EQ(test_support::readUpTo(pty.master(), 5), "again");
 }
 
 TEST(AdoptedLine, ASocketStandsInForTheLine) {
