@@ -97,7 +97,7 @@ std::string run(const std::string& command) {
 struct Terminal {
   const char* term;
   std::string yellowOnBlue;  // how tmux reports colour 14 on 1
-  std::string darkGrey;      // and colour 8
+  std::string darkGrey;      // and colour 8 (the end of it: after a reset, bold comes as "0;1m")
 };
 
 class TmuxConsole : public ::testing::TestWithParam<Terminal> {
@@ -178,7 +178,11 @@ TEST_P(TmuxConsole, KeysArriveInTheDoorsForm) {
   EXPECT_EQ(row(6), expected);  // the trapped key never arrived as input
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TmuxConsole, ::testing::Values("tmux-256color", "screen"),
+// A 16-colour terminal gets the bright colours themselves; an 8-colour one gets them as bold.
+INSTANTIATE_TEST_SUITE_P(Terminals, TmuxConsole,
+                         ::testing::Values(Terminal{"tmux-256color", "\x1b[93m\x1b[44m", "\x1b[90m"},
+                                           Terminal{"screen", "\x1b[1m\x1b[33m\x1b[44m",
+                                                    "1m\x1b[30m"}),
                          [](const ::testing::TestParamInfo<Terminal>& info) {
                            std::string name = info.param.term;  // tmux_256color
                            for (char& ch : name)
