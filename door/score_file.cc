@@ -1,20 +1,24 @@
 // SKAMP.SCO in and out: the item reader that turns the file into the score table, the writer,
 // the sort, and the save that puts this caller's result into what another node may have
-// written since this visit loaded the file.
+// written since this visit loaded the file, holding the lock only for the rename, and keeping
+// the result as a pending record when the lock cannot be had.
 #include "door/score_file.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "common/text.h"
 #include "door/accounts.h"
+#include "door/colour.h"
 #include "door/error_trap.h"
 #include "door/game_screens.h"
 #include "door/output.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/hangup_signal.h"
 
 namespace door {
 
@@ -98,20 +102,153 @@ std::string scoreText(double score) {
   return std::string(buffer, end);
 }
 
-// The disk's table to save into, or this visit's own when the file is gone or cut short:
-// then the save writes what this visit holds, as a save always did.
-ScoreTable tableToSaveInto(const std::string& path, const DoorSession& s,
-                           const std::string& today) {
-  std::string bytes;
+using SteadyClock = std::chrono::steady_clock;
+
+// A pending record: one entry line. Unreadable ones (never written so: records appear whole by
+// a rename) are left out, and deleted with the rest once a save has merged them.
+std::optional<ScoreRecord> parsePendingRecord(const std::string& bytes) {
   try {
-    bytes = platform::readTextFile(path);
-    return parseScoreFile(bytes, s.callerName, today);
-  } catch (const platform::PlatformError& e) {
-    if (e.kind != platform::FailureKind::FileNotFound &&
-        e.kind != platform::FailureKind::InputPastEnd)
-      throw;
+    ItemReader reader(bytes);
+    ScoreRecord record;
+    record.playerName = storedName(reader.text());
+    record.score = reader.number();
+    record.lastPlayed = reader.text();
+    return record;
+  } catch (const platform::PlatformError&) {
+    return std::nullopt;
   }
-  return s.scores;
+}
+
+// The caller's entry, as loading finds it: the last of the name, in a file of today's month.
+void findCaller(ScoreTable& table, const std::string& callerName, const std::string& today) {
+  table.playerFound = false;
+  table.playerIndex = 0;
+  if (table.recordCount == 0 || monthOf(table.records[1].lastPlayed) != monthOf(today)) return;
+  const std::string name = storedName(callerName);
+  for (int i = 1; i <= table.recordCount; ++i) {
+    if (table.records[i].playerName == name) {
+      table.playerIndex = i;
+      table.playerFound = true;
+    }
+  }
+}
+
+// The table this save writes: the disk's (or this visit's, when the file is gone or cut short,
+// as a save always did), rolled over as this visit did, with the result and the pending records.
+ScoreTable tableToWrite(const ScoresOnDisk& disk, const DoorSession& s, const ScoreRecord& result,
+                        const std::string& today) {
+  ScoreTable table = disk.readable ? disk.table : s.scores;
+  table.keptPending = false;
+  const std::string diskMonth = monthOf(table.records[1].lastPlayed);
+  // A disk that holds neither the month this visit worked in nor today's still holds the
+  // month this visit rolled over: roll it over the same way.
+  if (diskMonth != monthOf(s.scores.records[1].lastPlayed) && diskMonth != monthOf(today))
+    rollTableOver(table);
+  placeResult(table, result);
+  sortScores(table);
+  if (mergePending(table, disk.pending, today)) sortScores(table);
+  return table;
+}
+
+// The result beside the file, for a later save to merge: written whole under a name of its own
+// without the lock, as the lock is what could not be had.
+void keepPending(const std::string& path, const ScoreRecord& result) {
+  platform::StagedFile record(path, entryText(result));
+  record.publishAsNew(kPendingExtension);
+  record.syncDirectory();
+}
+
+// A save's waits: the lock, and rounds started again because another node saved first. The
+// caller is told once when they take more than a moment.
+class SaveWaits {
+ public:
+  SaveWaits(DoorSession& s, const std::string& path, const ScoreRecord& result)
+      : s_(s), path_(path), result_(result), start_(SteadyClock::now()) {}
+
+  // Waits for the lock; false when it did not come within the limit (or a hang-up came).
+  // The lock is never held while the caller is told: the telling may be long (a sysop's chat).
+  bool forLock(std::unique_ptr<platform::FileLock>& lock) {
+    if (lock->held()) return true;
+    if (!told_) {
+      if (waitForScoreLock(*lock, start_ + scoreFileWaits.tell)) return true;
+      if (platform::hangupSignalled()) return false;
+      lock.reset();
+      tell();
+      lock = std::make_unique<platform::FileLock>(path_, platform::FileLock::Mode::Exclusive);
+    }
+    return waitForScoreLock(*lock, start_ + scoreFileWaits.limit);
+  }
+
+  // After a round lost to another node's save: whether to start again.
+  bool again() {
+    const auto waited = SteadyClock::now() - start_;
+    if (waited >= scoreFileWaits.limit) return false;
+    if (waited >= scoreFileWaits.tell) tell();
+    return true;
+  }
+
+ private:
+  void tell() {
+    if (told_) return;
+    told_ = true;
+    try {
+      positionCursor(s_, 12, 15, PrefixKind::Escape);
+      print(s_, kSavingLine, colourBrightWhite);
+      sendLine(s_);
+    } catch (...) {
+      // The visit ends here (carrier lost, the time up, the sysop's F10), but the game was
+      // finished: its result is kept.
+      keepPending(path_, result_);
+      throw;
+    }
+  }
+
+  DoorSession& s_;
+  const std::string& path_;
+  const ScoreRecord& result_;
+  const SteadyClock::time_point start_;
+  bool told_ = false;
+};
+
+void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& today) {
+  const std::string path = platform::resolveDosPath(kScoreFileName);
+  SaveWaits waits(s, path, result);
+  for (;;) {
+    // Other nodes may have saved since this visit loaded: the result goes into the file as it
+    // is now, so their entries survive. The new file is written and synced before the lock.
+    // A lock file that cannot be opened (a directory the door may only read) is told first.
+    auto lock = std::make_unique<platform::FileLock>(path, platform::FileLock::Mode::Exclusive,
+                                                     platform::FileLock::Ask::Later);
+    const ScoresOnDisk disk = readScoresOnDisk(path, s.callerName, today);
+    ScoreTable table = tableToWrite(disk, s, result, today);
+    platform::StagedFile staged(path, scoreFileText(table));
+    lock->ask();
+    if (!waits.forLock(lock)) {
+      keepPending(path, result);
+      // The score list shows the result as saved; the bulletins do not wait again.
+      s.scores = std::move(table);
+      s.scores.keptPending = true;
+      return;
+    }
+    // Under the lock only the check, the rename and the deletion of merged records.
+    const bool saved = disk.version->whileCurrent([&] {
+      staged.replace();
+      for (const std::string& record : disk.pendingPaths) platform::removeFile(record);
+    });
+    lock.reset();
+    if (saved) {
+      staged.syncDirectory();
+      // The table now on disk is what the score list and the bulletins show.
+      s.scores = std::move(table);
+      return;
+    }
+    if (!waits.again()) {
+      keepPending(path, result);
+      s.scores = std::move(table);
+      s.scores.keptPending = true;
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -157,12 +294,13 @@ ScoreTable parseScoreFile(const std::string& bytes, const std::string& callerNam
   return table;
 }
 
+std::string entryText(const ScoreRecord& r) {
+  return quoted(r.playerName) + "," + scoreText(r.score) + "," + quoted(r.lastPlayed) + "\r\n";
+}
+
 std::string scoreFileText(const ScoreTable& table) {
   std::string text = quoted(table.highScorerName) + "," + scoreText(table.highScore) + "\r\n";
-  for (int i = 1; i <= table.recordCount; ++i) {
-    const ScoreRecord& r = table.records[i];
-    text += quoted(r.playerName) + "," + scoreText(r.score) + "," + quoted(r.lastPlayed) + "\r\n";
-  }
+  for (int i = 1; i <= table.recordCount; ++i) text += entryText(table.records[i]);
   return text;
 }
 
@@ -184,13 +322,83 @@ void placeResult(ScoreTable& table, const ScoreRecord& result) {
   if (slot != 0) table.records[slot] = result;
 }
 
+ScoresOnDisk readScoresOnDisk(const std::string& path, const std::string& callerName,
+                              const std::string& today) {
+  ScoresOnDisk disk;
+  for (const std::string& record : platform::filesNamedAfter(path, kPendingExtension)) {
+    std::string bytes;
+    try {
+      bytes = platform::readTextFile(record);
+    } catch (const platform::PlatformError&) {
+      continue;  // merged and deleted by another node meanwhile, or not this user's to read
+    }
+    disk.pendingPaths.push_back(record);
+    if (auto parsed = parsePendingRecord(bytes)) disk.pending.push_back(std::move(*parsed));
+  }
+  disk.version = std::make_unique<platform::FileVersion>(path);
+  if (disk.version->exists()) {
+    try {
+      disk.table = parseScoreFile(disk.version->text(), callerName, today);
+      disk.readable = true;
+    } catch (const platform::PlatformError& e) {
+      if (e.kind != platform::FailureKind::InputPastEnd) throw;
+    }
+  }
+  return disk;
+}
+
+bool mergePending(ScoreTable& table, const std::vector<ScoreRecord>& pending,
+                  const std::string& today) {
+  const std::string month =
+      table.recordCount > 0 ? monthOf(table.records[1].lastPlayed) : monthOf(today);
+  const int playerIndex = table.playerIndex;
+  bool changed = false;
+  for (const ScoreRecord& record : pending) {
+    if (monthOf(record.lastPlayed) != month) continue;
+    int slot = 0;
+    for (int i = 1; i <= table.recordCount; ++i)
+      if (table.records[i].playerName == record.playerName) slot = i;
+    if (slot != 0) {
+      if (record.score < table.records[slot].score) continue;
+      table.records[slot] = record;
+      changed = true;
+      continue;
+    }
+    placeResult(table, record);
+    changed = changed || table.playerIndex != 0;
+  }
+  table.playerIndex = playerIndex;
+  return changed;
+}
+
+ScoreTable tableWithPending(const ScoresOnDisk& disk, const std::string& callerName,
+                            const std::string& today) {
+  ScoreTable table = disk.table;
+  if (mergePending(table, disk.pending, today)) {
+    sortScores(table);
+    findCaller(table, callerName, today);
+  }
+  return table;
+}
+
+bool waitForScoreLock(platform::FileLock& lock, SteadyClock::time_point deadline) {
+  // A board's stop signal (the caller hung up) ends the wait: the visit is about to end.
+  return lock.waitUntil(deadline, platform::hangupSignalFd()) == platform::FileLock::Wait::Held;
+}
+
 void loadScores(DoorSession& s) {
   const std::string today = s.clock->dateText();
   atLocation(kLocationLoadScores, [&] {
     // A save replaces the file whole by a rename, so a read needs no lock and no write access:
-    // it sees the old file or the new one.
+    // it sees the old file or the new one. Pending records of saves that could not have the
+    // lock count as saved.
     const std::string path = platform::resolveDosPath(kScoreFileName);
-    s.scores = parseScoreFile(platform::readTextFile(path), s.callerName, today);
+    ScoresOnDisk disk = readScoresOnDisk(path, s.callerName, today);
+    if (!disk.version->exists())
+      throw platform::PlatformError(platform::FailureKind::FileNotFound, "opening " + path,
+                                    "No such file or directory");
+    if (!disk.readable) disk.table = parseScoreFile(disk.version->text(), s.callerName, today);
+    s.scores = tableWithPending(disk, s.callerName, today);
   });
 }
 
@@ -198,23 +406,7 @@ void saveScores(DoorSession& s) {
   clearScreen(s);
   const std::string today = s.clock->dateText();
   const ScoreRecord result{storedName(s.callerName), s.accountBalance, today};
-  atLocation(kLocationSaveScores, [&] {
-    const std::string path = platform::resolveDosPath(kScoreFileName);
-    platform::FileLock lock(path, platform::FileLock::Mode::Exclusive);
-    // Other nodes may have saved since this visit loaded: the result goes into the file as
-    // it is now, so their entries survive.
-    ScoreTable table = tableToSaveInto(path, s, today);
-    const std::string diskMonth = monthOf(table.records[1].lastPlayed);
-    // A disk that holds neither the month this visit worked in nor today's still holds the
-    // month this visit rolled over: roll it over the same way.
-    if (diskMonth != monthOf(s.scores.records[1].lastPlayed) && diskMonth != monthOf(today))
-      rollTableOver(table);
-    placeResult(table, result);
-    sortScores(table);
-    platform::replaceFile(path, scoreFileText(table));
-    // The table now on disk is what the score list and the bulletins show.
-    s.scores = std::move(table);
-  });
+  atLocation(kLocationSaveScores, [&] { storeResult(s, result, today); });
   askSeeScores(s);
 }
 

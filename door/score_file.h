@@ -1,20 +1,68 @@
 // SKAMP.SCO: reading it into the score table at the start of a visit and writing it back at
 // the end of a game. Line 1 holds last month's high scorer ("name",score); every further line
 // one player of this month ("name",score,"mm-dd-yyyy"), highest score first, CR LF after each.
+//
+// Several nodes share the file. A read takes no lock: a save replaces the file whole by a
+// rename. A save reads the file as it stands, merges its result, writes and syncs the new file
+// beside it, and only then takes the lock (SKAMP.SCO.LCK) to rename it in, if nobody saved
+// meanwhile; otherwise it starts again from the newer file. A save that cannot have the lock
+// in time (a node stopped while holding it) keeps its result as a pending record beside the
+// file, SKAMP.SCO.<pid>-<n>.PND, holding one entry line; every later save merges and deletes
+// those, and every load reads them.
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "door/session.h"
+#include "platform/files.h"
 
 namespace door {
 
 inline constexpr const char* kScoreFileName = "SKAMP.SCO";
+inline constexpr const char* kPendingExtension = ".PND";
+inline constexpr const char* kSavingLine = "Saving your score -- please wait...";
+
+// How long a save waits for the lock before it tells the caller (kSavingLine), and before it
+// keeps the result as a pending record instead; the bulletins wait as long. Tests shorten them.
+struct ScoreFileWaits {
+  std::chrono::milliseconds tell{1000};
+  std::chrono::milliseconds limit{30000};
+};
+inline ScoreFileWaits scoreFileWaits;
 
 void loadScores(DoorSession& s);
 // Stores the caller's result, sorts and rewrites the file, then askSeeScores.
 [[noreturn]] void saveScores(DoorSession& s);
 void sortScores(ScoreTable& table);
+
+// The file and its pending records as they stand, read without a lock. The pending records are
+// read first: a save that merges and deletes them in between is then seen in the file.
+struct ScoresOnDisk {
+  std::unique_ptr<platform::FileVersion> version;  // to tell whether the file changed since
+  bool readable = false;  // the file holds a table: it is there and not cut short
+  ScoreTable table;       // as the file holds it
+  std::vector<ScoreRecord> pending;
+  std::vector<std::string> pendingPaths;  // every record read, merged or dropped
+};
+ScoresOnDisk readScoresOnDisk(const std::string& path, const std::string& callerName,
+                              const std::string& today);
+// Pending records into a table, as their saves would have put them: a record of another month
+// than the table's (slot 1's, or today's for an empty table) is dropped as the roll-over
+// would; otherwise it takes the place of that player's entry unless the entry already holds
+// more (a month's balance only grows, so merging a record twice, or after a newer save of the
+// same player, changes nothing), or is a new player's entry. True when the table changed.
+bool mergePending(ScoreTable& table, const std::vector<ScoreRecord>& pending,
+                  const std::string& today);
+// The table a caller sees: the file's with the pending records merged, sorted, and the
+// caller's entry looked up again when that changed it.
+ScoreTable tableWithPending(const ScoresOnDisk& disk, const std::string& callerName,
+                            const std::string& today);
+// Waits for the score file's lock until the deadline; false when it did not come, or when a
+// stop signal (hang-up) arrived meanwhile.
+bool waitForScoreLock(platform::FileLock& lock, std::chrono::steady_clock::time_point deadline);
 
 // The file's pieces, shared by loading and saving.
 
@@ -29,6 +77,8 @@ std::string monthOf(const std::string& date);
 ScoreTable parseScoreFile(const std::string& bytes, const std::string& callerName,
                           const std::string& today);
 std::string scoreFileText(const ScoreTable& table);
+// One entry line, as the file and a pending record hold it.
+std::string entryText(const ScoreRecord& record);
 // Puts a player's result into a table: over the last entry of that name, or as a new entry.
 // A full table takes a new player only in place of its lowest entry, and only when the result
 // is at least that entry's score. Sets playerIndex (0 when the result was not taken).

@@ -3,6 +3,9 @@
 // and the visit's last screen before the door closes.
 #include "door/score_screens.h"
 
+#include <chrono>
+#include <exception>
+#include <memory>
 #include <string>
 
 #include "common/door_config.h"
@@ -11,6 +14,8 @@
 #include "door/error_trap.h"
 #include "door/game_screens.h"
 #include "door/output.h"
+#include "door/score_file.h"
+#include "platform/failure.h"
 #include "platform/files.h"
 
 namespace door {
@@ -65,6 +70,47 @@ std::string configLine(const DoorSession& s, int number) {
   return number < static_cast<int>(s.configLines.size()) ? s.configLines[number] : "";
 }
 
+// Both bulletins written and synced beside their files, ready to be put in place. A plain
+// bulletin that fails is reported once the colour one is in place, as when each was written
+// in turn.
+struct Staged {
+  std::unique_ptr<platform::StagedFile> colour;
+  std::unique_ptr<platform::StagedFile> plain;
+  std::exception_ptr plainFailure;
+};
+
+Staged stageBulletins(const DoorSession& s, const ScoreTable& table) {
+  constexpr auto kInPlace = platform::DirectoryRefuses::WriteInPlace;
+  Staged staged;
+  atLocation(kLocationColourBulletin, [&] {
+    staged.colour = std::make_unique<platform::StagedFile>(
+        platform::resolveDosPath(configLine(s, common::kColourBulletinLine)),
+        colourBulletin(table), kInPlace);
+  });
+  try {
+    atLocation(kLocationPlainBulletin, [&] {
+      staged.plain = std::make_unique<platform::StagedFile>(
+          platform::resolveDosPath(configLine(s, common::kPlainBulletinLine)),
+          plainBulletin(table), kInPlace);
+    });
+  } catch (const DoorFailure&) {
+    staged.plainFailure = std::current_exception();
+  }
+  return staged;
+}
+
+void putInPlace(Staged& staged) {
+  atLocation(kLocationColourBulletin, [&] { staged.colour->replace(); });
+  if (staged.plain) atLocation(kLocationPlainBulletin, [&] { staged.plain->replace(); });
+}
+
+// After the lock is let go: the renames reach the disk, and a plain bulletin's failure is told.
+void syncBulletins(Staged& staged) {
+  atLocation(kLocationColourBulletin, [&] { staged.colour->syncDirectory(); });
+  if (staged.plain) atLocation(kLocationPlainBulletin, [&] { staged.plain->syncDirectory(); });
+  if (staged.plainFailure) std::rethrow_exception(staged.plainFailure);
+}
+
 }  // namespace
 
 std::string entryRow(const ScoreRecord& record) {
@@ -108,16 +154,45 @@ void finishVisit(DoorSession& s) {
 
 void writeBulletins(DoorSession& s) {
   // Each is replaced whole, so the board never shows half a bulletin; in a bulletin folder the
-  // door may not write, a bulletin it may write is rewritten where it stands.
-  constexpr auto kInPlace = platform::DirectoryRefuses::WriteInPlace;
-  atLocation(kLocationColourBulletin, [&] {
-    platform::replaceFile(platform::resolveDosPath(configLine(s, common::kColourBulletinLine)),
-                          colourBulletin(s.scores), kInPlace);
-  });
-  atLocation(kLocationPlainBulletin, [&] {
-    platform::replaceFile(platform::resolveDosPath(configLine(s, common::kPlainBulletinLine)),
-                          plainBulletin(s.scores), kInPlace);
-  });
+  // door may not write, a bulletin it may write is rewritten where it stands. They show the
+  // table as the score file holds it now (another node may have saved since this visit did),
+  // put in place under the score file's lock and only while the file is still as read, so two
+  // nodes' bulletins go out in the order of their reads. The slow part, writing and syncing
+  // them, comes before the lock. Without the lock in time (or when this visit's own save could
+  // not have it) they show this visit's table.
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      (s.scores.keptPending ? std::chrono::milliseconds(0) : scoreFileWaits.limit);
+  const std::string today = s.clock->dateText();
+  for (;;) {
+    std::string path;
+    std::unique_ptr<ScoresOnDisk> disk;
+    try {
+      path = platform::resolveDosPath(kScoreFileName);
+      disk = std::make_unique<ScoresOnDisk>(readScoresOnDisk(path, s.callerName, today));
+    } catch (const platform::PlatformError&) {
+    }
+    if (!disk || !disk->readable) break;  // as the visit's table
+    const ScoreTable table = tableWithPending(*disk, s.callerName, today);
+    Staged staged = stageBulletins(s, table);
+    std::unique_ptr<platform::FileLock> lock;
+    try {
+      lock = std::make_unique<platform::FileLock>(path, platform::FileLock::Mode::Exclusive);
+    } catch (const platform::PlatformError&) {
+      break;  // a door directory this user may not lock in: as the visit's table
+    }
+    if (!waitForScoreLock(*lock, deadline)) break;
+    const bool written = disk->version->whileCurrent([&] { putInPlace(staged); });
+    lock.reset();
+    if (written) {
+      syncBulletins(staged);
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  Staged staged = stageBulletins(s, s.scores);
+  putInPlace(staged);
+  syncBulletins(staged);
 }
 
 }  // namespace door

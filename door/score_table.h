@@ -21,6 +21,9 @@ struct ScoreTable {
   double highScore = 0;
   int playerIndex = 0;
   bool playerFound = false;
+  // The save could not have the file's lock in time: this visit's result waits beside the file
+  // as a pending record, and the table is what this visit holds rather than what is on disk.
+  bool keptPending = false;
 };
 
 }  // namespace door

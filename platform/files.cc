@@ -1,16 +1,26 @@
 // Files named the DOS way: case-blind name resolution, line readers that take CR LF or LF,
-// appends, whole-file replacement by rename, and lock files beside shared files.
+// appends, whole-file replacement by rename (in steps, so only the rename need be under a
+// lock), versions of a file to compare and swap, and lock files beside shared files.
 #include "platform/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -92,10 +102,13 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void sleepMs(long ms) {
-  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
+// A text file's bytes without a byte-order mark in front and DOS end-of-file marks behind.
+std::string textOf(std::string bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  const std::size_t end = bytes.find_last_not_of("\x1A\r\n");
+  const std::size_t mark = bytes.find('\x1A', end == std::string::npos ? 0 : end + 1);
+  if (mark != std::string::npos) bytes.erase(mark);
+  return bytes;
 }
 
 }  // namespace
@@ -162,12 +175,7 @@ std::string readFile(const std::string& path) {
 }
 
 std::string readTextFile(const std::string& path) {
-  std::string bytes = readFile(path);
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-  const std::size_t end = bytes.find_last_not_of("\x1A\r\n");
-  const std::size_t mark = bytes.find('\x1A', end == std::string::npos ? 0 : end + 1);
-  if (mark != std::string::npos) bytes.erase(mark);
-  return bytes;
+  return textOf(readFile(path));
 }
 
 std::vector<std::string> readLines(const std::string& path) {
@@ -200,6 +208,8 @@ void appendFile(const std::string& path, const std::string& bytes) {
   closeChecked(fd, path);
 }
 
+namespace {
+
 void rewriteInPlace(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) failErrno("opening " + path);
@@ -213,26 +223,106 @@ void rewriteInPlace(const std::string& path, const std::string& bytes) {
   closeChecked(fd, path);
 }
 
-void replaceFile(const std::string& path, const std::string& bytes, DirectoryRefuses whenRefused) {
+// The name a path ends in, and a name put in the same directory.
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string beside(const std::string& path, const std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+// The process number of "<file>.<pid>-<n><extension>", or 0 when the name is not one of those.
+long ownerOf(const std::string& name, const std::string& file, const std::string& extension) {
+  if (name.size() <= file.size() + 1 + extension.size() || !name.starts_with(file + ".") ||
+      !name.ends_with(extension))
+    return 0;
+  const std::string middle =
+      name.substr(file.size() + 1, name.size() - file.size() - 1 - extension.size());
+  const std::size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() || dash > 9) return 0;
+  if (middle.find_first_not_of("0123456789-") != std::string::npos ||
+      middle.find('-', dash + 1) != std::string::npos)
+    return 0;
+  return std::stol(middle.substr(0, dash));
+}
+
+// Names in the directory of target named "<target's name>.<pid>-<n><extension>", with the
+// process each names.
+std::vector<std::pair<std::string, long>> namedAfter(const std::string& target,
+                                                     const std::string& extension) {
+  std::vector<std::pair<std::string, long>> found;
+  const std::string dir = directoryOf(target);
+  const std::string file = baseName(target);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return found;
+  while (const dirent* e = readdir(d)) {
+    const long pid = ownerOf(e->d_name, file, extension);
+    if (pid > 0) found.emplace_back(e->d_name, pid);
+  }
+  closedir(d);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A save killed between creating its temporary and the rename leaves the temporary behind for
+// good; one whose process is gone is litter. A living process's temporary (another node's save
+// under way) is never touched, nor one of a process this user may not signal.
+void removeDeadTemporaries(const std::string& target) {
+  for (const auto& [name, pid] : namedAfter(target, ".tmp")) {
+    if (pid == getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlink(beside(target, name).c_str());
+  }
+}
+
+}  // namespace
+
+std::string followLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (hops == 40) failErrno("following the links of " + path, ELOOP);
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+      if (n < 0) failErrno("following the link " + p);
+      if (static_cast<std::size_t>(n) < target.size()) {
+        target.resize(static_cast<std::size_t>(n));
+        break;
+      }
+      target.resize(target.size() * 2);
+    }
+    p = target.starts_with("/") ? target : beside(p, target);
+  }
+}
+
+StagedFile::StagedFile(const std::string& path, std::string bytes, DirectoryRefuses whenRefused)
+    : bytes_(std::move(bytes)) {
   if (path.empty()) throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
+  target_ = followLinks(path);
   mode_t mode = 0644;
   struct stat old {};
-  const bool hadOld = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool hadOld = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (hadOld) {
     mode = old.st_mode & 07777;
     // A rename would replace a file its owner has kept from this user.
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) failErrno("replacing " + path);
+    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+      failErrno("replacing " + target_);
   }
+  removeDeadTemporaries(target_);
 
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp = path + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    temp = target_ + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) break;
     if (hadOld && whenRefused == DirectoryRefuses::WriteInPlace &&
         (errno == EACCES || errno == EPERM)) {
-      rewriteInPlace(path, bytes);
+      inPlace_ = true;
       return;
     }
     if (errno != EEXIST || attempt >= 100) failErrno("creating " + temp);
@@ -244,7 +334,7 @@ void replaceFile(const std::string& path, const std::string& bytes, DirectoryRef
   }
   try {
     if (fchmod(fd, mode) != 0) failErrno("setting the mode of " + temp);
-    writeAll(fd, bytes, temp);
+    writeAll(fd, bytes_, temp);
     if (fsync(fd) != 0) failErrno("syncing " + temp);
   } catch (...) {
     ::close(fd);
@@ -253,19 +343,145 @@ void replaceFile(const std::string& path, const std::string& bytes, DirectoryRef
   }
   try {
     closeChecked(fd, temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) failErrno("replacing " + path);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
   }
+  temp_ = temp;
+}
+
+StagedFile::~StagedFile() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void StagedFile::replace() {
+  if (inPlace_) {
+    rewriteInPlace(target_, bytes_);
+    return;
+  }
+  if (temp_.empty()) throw PlatformError(FailureKind::Other, "replacing " + target_, "done");
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) failErrno("replacing " + target_);
+  temp_.clear();
+  renamed_ = true;
+}
+
+std::string StagedFile::publishAsNew(const std::string& extension) {
+  if (temp_.empty()) failErrno("creating a file beside " + target_, EACCES);
+  for (int n = 0; n < 1000; ++n) {
+    const std::string name =
+        target_ + "." + std::to_string(getpid()) + "-" + std::to_string(n) + extension;
+    // Never over another file: an older process of the same number may have left one.
+    int moved = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      moved = ::link(temp_.c_str(), name.c_str());
+      if (moved == 0) ::unlink(temp_.c_str());
+    }
+    if (moved == 0) {
+      temp_.clear();
+      renamed_ = true;
+      return name;
+    }
+    if (errno != EEXIST) failErrno("creating " + name);
+  }
+  failErrno("creating a file beside " + target_, EEXIST);
+}
+
+void StagedFile::syncDirectory() {
+  if (!renamed_) return;
   // The rename itself must reach the disk, or a crash could bring the old file back.
-  const std::string dir = directoryOf(path);
+  const std::string dir = directoryOf(target_);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) failErrno("opening " + dir);
   const int synced = fsync(dfd);
   const int err = errno;
   ::close(dfd);
   if (synced != 0 && err != EINVAL) failErrno("syncing " + dir, err);
+}
+
+void replaceFile(const std::string& path, const std::string& bytes, DirectoryRefuses whenRefused) {
+  StagedFile staged(path, bytes, whenRefused);
+  staged.replace();
+  staged.syncDirectory();
+}
+
+std::vector<std::string> filesNamedAfter(const std::string& path, const std::string& extension) {
+  const std::string target = followLinks(path);
+  std::vector<std::string> paths;
+  for (const auto& found : namedAfter(target, extension))
+    paths.push_back(beside(target, found.first));
+  return paths;
+}
+
+bool removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+namespace {
+
+template <class Stamp>
+Stamp stampOf(const struct stat& st) {
+  Stamp s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.seconds = st.st_mtim.tv_sec;
+  s.nanoseconds = st.st_mtim.tv_nsec;
+  return s;
+}
+
+}  // namespace
+
+FileVersion::FileVersion(const std::string& path) : path_(followLinks(path)) {
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    if (errno == ENOENT) return;
+    failErrno("opening " + path_);
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    failErrno("reading " + path_, err);
+  }
+  stamp_ = stampOf<Stamp>(st);
+  std::string bytes;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd_);
+      fd_ = -1;
+      failErrno("reading " + path_, err);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  text_ = textOf(std::move(bytes));
+}
+
+FileVersion::~FileVersion() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileVersion::whileCurrent(const std::function<void()>& f) const {
+  struct stat st {};
+  if (fd_ < 0) {
+    if (::stat(path_.c_str(), &st) == 0 || errno != ENOENT) return false;
+    f();
+    return true;
+  }
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
+  struct Unlock {
+    int fd;
+    ~Unlock() { flock(fd, LOCK_UN); }
+  } unlock{fd_};
+  // Held open, the inode cannot be another file's: the same number is the same file.
+  if (::stat(path_.c_str(), &st) != 0 || !(stampOf<Stamp>(st) == stamp_)) return false;
+  f();
+  return true;
 }
 
 std::string crlfLines(const std::vector<std::string>& lines) {
@@ -277,48 +493,189 @@ std::string crlfLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-FileLock::FileLock(const std::string& path, Mode mode, std::chrono::milliseconds timeout) {
-  if (path.empty()) throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
-  const std::string lockPath = path + ".LCK";
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+// The wait for a lock that did not come at once: a helper thread blocks in flock() and signals
+// an eventfd when it has the lock. A caller that gives up leaves the thread to let the lock go
+// as soon as it comes; neither side closes what the other still uses.
+struct FileLock::Waiter {
+  std::mutex mutex;
+  int fd = -1;     // the thread's until done; then the caller's
+  int event = -1;  // readable once done
+  bool done = false;
+  bool abandoned = false;
+  int error = 0;
+  ~Waiter() {
+    if (fd >= 0) ::close(fd);
+    if (event >= 0) ::close(event);
+  }
+};
+
+namespace {
+
+// Opens (creating) a lock file; -1 with errno set when it cannot be.
+int openLockFile(const std::string& lockPath, FileLock::Mode mode) {
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   // A reader on a medium it may not write to still takes a shared lock on an existing file;
   // when there is none, the reason to report is the first one (no permission, not no file).
-  if (fd_ < 0 && mode == Mode::Shared && (errno == EACCES || errno == EROFS)) {
+  if (fd < 0 && mode == FileLock::Mode::Shared && (errno == EACCES || errno == EROFS)) {
     const int refused = errno;
-    fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) failErrno("opening " + lockPath, refused);
+    fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) errno = refused;
   }
-  if (fd_ < 0) failErrno("opening " + lockPath);
+  return fd;
+}
 
-  const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  // flock() has no time-out of its own; another node holds a lock for a moment only, so a
-  // back-off from 10 to 200 ms keeps the wait cheap without a timer signal.
-  long delayMs = 10;
+// Whether the file a descriptor has open is still the one at the path: a lock on a lock file
+// that was deleted, or deleted and made anew, excludes nobody.
+bool stillAtPath(int fd, const std::string& path) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path, Mode mode, Ask when) : mode_(mode) {
+  if (path.empty()) throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
+  lockPath_ = followLinks(path) + ".LCK";
+  opened_ = openLockFile(lockPath_, mode);
+  if (opened_ < 0) failErrno("opening " + lockPath_);
+  if (when == Ask::Now) ask();
+}
+
+void FileLock::ask() {
+  if (opened_ < 0) return;  // asked already
+  int fd = opened_;
+  opened_ = -1;
+  const Mode mode = mode_;
+  const int op = mode == Mode::Shared ? LOCK_SH : LOCK_EX;
   for (;;) {
-    if (flock(fd_, op) == 0) return;
+    if (flock(fd, op | LOCK_NB) == 0) {
+      if (stillAtPath(fd, lockPath_)) {
+        fd_ = fd;
+        return;
+      }
+      ::close(fd);
+      fd = openLockFile(lockPath_, mode);
+      if (fd < 0) failErrno("opening " + lockPath_);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) break;
     const int err = errno;
-    if (err == EINTR) continue;
-    if (err != EWOULDBLOCK) {
-      ::close(fd_);
-      fd_ = -1;
-      failErrno("locking " + lockPath, err);
+    ::close(fd);
+    failErrno("locking " + lockPath_, err);
+  }
+
+  auto waiter = std::make_shared<Waiter>();
+  waiter->fd = fd;  // closed with the waiter from here on
+  waiter->event = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (waiter->event < 0) failErrno("waiting for " + lockPath_);
+  try {
+    std::thread(
+        [waiter, lockPath = lockPath_, op, mode] {
+          int held = waiter->fd;
+          int err = 0;
+          for (;;) {
+            if (flock(held, op) != 0) {
+              if (errno == EINTR) continue;
+              err = errno;
+              break;
+            }
+            if (stillAtPath(held, lockPath)) break;
+            ::close(held);
+            held = openLockFile(lockPath, mode);
+            if (held < 0) {
+              err = errno;
+              break;
+            }
+          }
+          if (err != 0 && held >= 0) {
+            ::close(held);
+            held = -1;
+          }
+          std::lock_guard<std::mutex> guard(waiter->mutex);
+          waiter->fd = -1;
+          if (waiter->abandoned) {
+            if (held >= 0) ::close(held);  // nobody wants it any more: let it go at once
+            return;
+          }
+          waiter->fd = held;
+          waiter->error = err;
+          waiter->done = true;
+          const std::uint64_t one = 1;
+          [[maybe_unused]] const ssize_t n = ::write(waiter->event, &one, sizeof one);
+        })
+        .detach();
+  } catch (const std::system_error& e) {
+    throw PlatformError(FailureKind::Other, "waiting for " + lockPath_, e.what());
+  }
+  waiter_ = std::move(waiter);
+}
+
+FileLock::FileLock(const std::string& path, Mode mode, std::chrono::milliseconds timeout)
+    : FileLock(path, mode) {
+  if (waitUntil(std::chrono::steady_clock::now() + timeout) == Wait::Held) return;
+  release();
+  throw PlatformError(FailureKind::PermissionDenied, "locking " + lockPath_,
+                      "held by another node for too long");
+}
+
+FileLock::Wait FileLock::waitUntil(std::chrono::steady_clock::time_point deadline, int wakeFd) {
+  for (;;) {
+    if (fd_ >= 0) return Wait::Held;
+    if (!waiter_) return Wait::TimedOut;  // released, or never asked for
+    {
+      const std::shared_ptr<Waiter> waiter = waiter_;
+      std::unique_lock<std::mutex> guard(waiter->mutex);
+      if (waiter->done) {
+        const int err = waiter->error;
+        fd_ = waiter->fd;
+        waiter->fd = -1;
+        guard.unlock();
+        waiter_.reset();
+        if (err != 0) failErrno("locking " + lockPath_, err);
+        return Wait::Held;
+      }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::close(fd_);
-      fd_ = -1;
-      throw PlatformError(FailureKind::PermissionDenied, "locking " + lockPath,
-                          "held by another node for too long");
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return Wait::TimedOut;
+    // Rounded up, so a wait never ends a little early and spins.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    pollfd fds[2] = {{waiter_->event, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int n = ::poll(fds, wakeFd >= 0 ? 2 : 1,
+                         static_cast<int>(std::min<long long>(ms, 24L * 3600 * 1000)));
+    if (n < 0 && errno != EINTR) failErrno("waiting for " + lockPath_);
+    if (n > 0 && wakeFd >= 0 && fds[1].revents != 0 && fds[0].revents == 0) {
+      std::lock_guard<std::mutex> guard(waiter_->mutex);
+      if (!waiter_->done) return Wait::Woken;
     }
-    sleepMs(std::min<long>(delayMs, left.count()));
-    delayMs = std::min<long>(delayMs * 2, 200);
+  }
+}
+
+void FileLock::release() {
+  if (opened_ >= 0) {
+    ::close(opened_);
+    opened_ = -1;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);  // closing releases the lock
+    fd_ = -1;
+  }
+  if (waiter_) {
+    const std::shared_ptr<Waiter> waiter = std::move(waiter_);
+    std::lock_guard<std::mutex> guard(waiter->mutex);
+    if (waiter->done) {
+      if (waiter->fd >= 0) ::close(waiter->fd);
+      waiter->fd = -1;
+    } else {
+      waiter->abandoned = true;
+    }
   }
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  release();
 }
 
 }  // namespace platform
