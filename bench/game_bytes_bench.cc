@@ -1,7 +1,10 @@
 // Bytes the game sends to a colour caller: a whole scripted game on a pseudo-terminal with a
-// standing clock, cut into its round screens, move prompts and move updates. At modem speeds
-// every byte is time on the caller's screen, so a move should send only what changed.
+// standing clock and a move key chosen so that the script plays out, cut into its round
+// screens, move prompts and move updates. At modem speeds every byte is time on the caller's
+// screen, so a move should send only what changed.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,36 +41,52 @@ struct Figures {
   }
 };
 
-// A clock time at which the computer, inside the board, always stays where it is.
-platform::WallTime standingComputer(DoorHarness& h) {
-  for (int m = 0; m < 60; ++m)
-    for (int sec = 0; sec < 60; ++sec) {
-      h.clock.set(platform::WallTime{1991, 3, 14, 10, m, sec, 0});
-      h.s.game.computerRow = 10;
-      h.s.game.computerCol = 39;
-      door::chooseComputerMove(h.s);
-      if (h.s.game.computerMove == 5) return h.clock.now();
+// The scripted game: rounds 1 to 6 lost on the move (down to the bottom edge, then across
+// it), round 7 won at once by moving up.
+const int kMoves[] = {0, 10, 9, 8, 7, 6, 5, 4};
+const char* const kWander = "2222464646";
+
+// A move key under which the computer keeps out of the player's way in rounds 1 to 6 and stays
+// put on the first move of round 7, so the script plays out as written at the harness's time.
+std::array<std::uint32_t, 4> keyForTheScript(DoorHarness& h) {
+  for (std::uint32_t k = 1;; ++k) {
+    door::DoorSession s;
+    s.clock = &h.clock;
+    s.moveKey = std::array<std::uint32_t, 4>{k, 0x5eed, 0, 0};
+    bool asPlanned = true;
+    for (int round = 1; round <= 7 && asPlanned; ++round) {
+      s.game.computerRow = 10;
+      s.game.computerCol = 39;
+      int row = 11, col = 39;
+      for (int m = 0; m < (round == 7 ? 1 : kMoves[round]) && asPlanned; ++m) {
+        door::chooseComputerMove(s);
+        const door::MoveDelta c = door::moveDelta(static_cast<char>('0' + s.game.computerMove));
+        s.game.computerRow += c.dRow;
+        s.game.computerCol += c.dCol;
+        const door::MoveDelta p = door::moveDelta(round == 7 ? '8' : kWander[m]);
+        row += p.dRow;
+        col += p.dCol;
+        asPlanned = (s.game.computerRow == row && s.game.computerCol == col) == (round == 7);
+      }
     }
-  return h.clock.now();
+    if (asPlanned) return *s.moveKey;
+  }
 }
 
 }  // namespace
 
 int main() {
   DoorHarness h;
-  h.clock.set(standingComputer(h));
   h.startCaller();
   door::DoorSession& s = h.s;
+  s.moveKey = keyForTheScript(h);
   s.scores.recordCount = 1;
   s.scores.playerIndex = 1;
 
-  // Rounds 1 to 6 lost on the move (down to the bottom edge, then across it), round 7 won at
-  // once; then no score list and Enter at the farewell.
-  const int moves[] = {0, 10, 9, 8, 7, 6, 5, 4};
-  const char* wander = "2222464646";
+  // The scripted game, then no score list and Enter at the farewell.
   std::string script;
   for (int round = 1; round <= 6; ++round) {
-    for (int m = 0; m < moves[round]; ++m) script += std::string(1, wander[m]) + "\r";
+    for (int m = 0; m < kMoves[round]; ++m) script += std::string(1, kWander[m]) + "\r";
     script += "\rY\r";
   }
   script += "8\r\r\rN\r\r";

@@ -1,10 +1,16 @@
 // The round rules: GameState from the first round to the end of the game. The board is the
 // screen cells of rows 6-15, columns 35-44; the pieces are kept as screen positions, and a
 // keypad digit moves a piece one square (5 stays). The computer's move is drawn from a
-// generator re-seeded from the clock's mm:ss before every move.
+// generator re-seeded before every move from the clock's mm:ss, the visit's secret key and the
+// number of moves chosen so far.
 #include "door/game.h"
 
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -52,6 +58,36 @@ void drawPiece(DoorSession& s, Piece piece, int row, int col) {
 unsigned clockSeed(DoorSession& s) {
   const std::string t = s.clock->timeText();  // "hh:mm:ss"
   return static_cast<unsigned>(std::stoi(t.substr(3, 2).append(t, 6, 2)));
+}
+
+// Sixteen bytes from the system's generator. Without it (no getrandom), the library's device
+// gives them instead; either way they are unknown outside this process.
+std::array<std::uint32_t, 4> drawMoveKey() {
+  std::array<std::uint32_t, 4> key{};
+  auto* bytes = reinterpret_cast<unsigned char*>(key.data());
+  std::size_t got = 0;
+  while (got < sizeof key) {
+    const ssize_t n = getrandom(bytes + got, sizeof key - got, 0);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      std::random_device device;
+      for (std::uint32_t& word : key) word = device();
+      return key;
+    }
+  }
+  return key;
+}
+
+// Re-seeds the generator for the next move. mm:ss alone would let a caller who knows the
+// mapping compute every move; keyed with the visit's secret it tells nothing, and the move
+// count makes two moves within one second differ.
+void seedForMove(DoorSession& s) {
+  if (!s.moveKey) s.moveKey = drawMoveKey();
+  const std::array<std::uint32_t, 4>& key = *s.moveKey;
+  std::seed_seq seeds{key[0], key[1], key[2], key[3], clockSeed(s), s.computerMovesChosen};
+  s.random.seed(seeds);
+  ++s.computerMovesChosen;
 }
 
 }  // namespace
@@ -140,7 +176,7 @@ void playRound(DoorSession& s) {
 
 void chooseComputerMove(DoorSession& s) {
   GameState& g = s.game;
-  s.random.seed(clockSeed(s));
+  seedForMove(s);
   for (;;) {
     const double r = std::generate_canonical<double, 32>(s.random);
     int digit = static_cast<int>(std::floor(9 * r)) + 1;

@@ -59,6 +59,11 @@ struct DoorSession {
   std::optional<platform::LineChoice> lineOverride;
   platform::PortTable portTable;
   std::mt19937 random;
+  // The computer's moves: a key drawn from the system at the visit's first move, and how many
+  // moves it has chosen since. Both go into every re-seeding from the clock, so knowing the
+  // time does not tell a caller the next move.
+  std::optional<std::array<std::uint32_t, 4>> moveKey;
+  std::uint32_t computerMovesChosen = 0;
 
   // Set by start-up.
   std::string gameTitle;

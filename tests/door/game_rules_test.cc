@@ -1,10 +1,15 @@
 // The round rules on their own: the keypad table, the edge rule on every edge and corner, and
-// the computer's clock-seeded moves over every mm:ss of an hour.
+// the computer's moves: re-seeded from the clock's mm:ss over every second of an hour, keyed
+// with a secret drawn once per visit and the number of moves before, so a caller who knows the
+// time cannot know the move.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "door/game.h"
 #include "door/session.h"
@@ -66,10 +71,14 @@ TEST(EdgeRule, NoAllowedMoveLeavesTheBoard) {
       }
 }
 
-// A session with only what chooseComputerMove needs: a clock and the generator.
+// A session with only what chooseComputerMove needs: a clock, the generator and, so that the
+// moves repeat from run to run, a move key of the test's own.
 class ComputerMoveTest : public ::testing::Test {
  protected:
-  ComputerMoveTest() { s.clock = &clock; }
+  ComputerMoveTest() {
+    s.clock = &clock;
+    s.moveKey = std::array<std::uint32_t, 4>{0x5eed0001, 0x5eed0002, 0x5eed0003, 0x5eed0004};
+  }
 
   void setTime(int hour, int minute, int second) {
     clock.set(platform::WallTime{1991, 3, 14, hour, minute, second, 0});
@@ -129,14 +138,17 @@ TEST_F(ComputerMoveTest, FromTheTopLeftCornerOnlyTwoThreeFiveAndSix) {
   EXPECT_TRUE(seen.count(2) && seen.count(3) && seen.count(5) && seen.count(6));
 }
 
-TEST_F(ComputerMoveTest, SeededFromMinutesAndSecondsOnly) {
+TEST_F(ComputerMoveTest, SeededFromMinutesSecondsTheKeyAndTheCountOnly) {
   for (int m : {0, 7, 59})
     for (int sec : {0, 31, 59}) {
       setTime(9, m, sec);
+      s.computerMovesChosen = 17;
       const int first = moveFrom(10, 39);
+      EXPECT_EQ(s.computerMovesChosen, 18u) << "each move counts";
       // Another hour, a used-up generator and a fraction of a second change nothing.
       s.random.discard(12345);
       clock.set(platform::WallTime{1991, 3, 14, 23, m, sec, 0.75});
+      s.computerMovesChosen = 17;
       EXPECT_EQ(moveFrom(10, 39), first) << m << ":" << sec;
     }
 }
@@ -146,9 +158,88 @@ TEST_F(ComputerMoveTest, DifferentSecondsGiveDifferentMoves) {
   std::map<int, int> seen;
   for (int sec = 0; sec < 60; ++sec) {
     setTime(10, 0, sec);
+    s.computerMovesChosen = 0;
     ++seen[moveFrom(10, 39)];
   }
   EXPECT_EQ(seen.size(), 9u);
+}
+
+// Moves from the middle of the board, all at one instant, n of them.
+std::vector<int> movesAtOneInstant(DoorSession& s, int n) {
+  std::vector<int> moves;
+  for (int i = 0; i < n; ++i) {
+    s.game.computerRow = 10;
+    s.game.computerCol = 39;
+    chooseComputerMove(s);
+    moves.push_back(s.game.computerMove);
+  }
+  return moves;
+}
+
+// Answering within one second must not replay the move before: the count moves the generator
+// on, so even the state it was seeded to differs.
+TEST_F(ComputerMoveTest, TwoMovesInOneSecondAreDrawnFromDifferentStates) {
+  setTime(10, 20, 30);
+  moveFrom(10, 39);
+  const std::mt19937 first = s.random;
+  moveFrom(10, 39);
+  EXPECT_NE(s.random, first);
+  std::map<int, int> seen;
+  for (int move : movesAtOneInstant(s, 20)) ++seen[move];
+  EXPECT_GT(seen.size(), 1u) << "twenty moves in one second all alike";
+}
+
+TEST_F(ComputerMoveTest, AnotherKeyGivesOtherMoves) {
+  setTime(10, 20, 30);
+  const std::vector<int> first = movesAtOneInstant(s, 20);
+  s.moveKey = std::array<std::uint32_t, 4>{0x5eed0001, 0x5eed0002, 0x5eed0003, 0x5eed0005};
+  s.computerMovesChosen = 0;
+  EXPECT_NE(movesAtOneInstant(s, 20), first);
+}
+
+// Two visits at the same instant answering alike: with a key of its own from the system, each
+// sees its own moves (twenty alike would be a chance of one in 9^20).
+TEST(ComputerMove, TwoVisitsAtTheSameInstantSeeDifferentMoves) {
+  platform::ManualClock clock{platform::WallTime{1991, 3, 14, 10, 20, 30, 0}};
+  DoorSession first, second;
+  first.clock = second.clock = &clock;
+  const std::vector<int> seenFirst = movesAtOneInstant(first, 20);
+  const std::vector<int> seenSecond = movesAtOneInstant(second, 20);
+  EXPECT_NE(seenFirst, seenSecond);
+  ASSERT_TRUE(first.moveKey && second.moveKey) << "the key is drawn at the first move";
+  EXPECT_NE(*first.moveKey, *second.moveKey);
+  // Drawn once: the visit keeps it for every later move.
+  const std::array<std::uint32_t, 4> key = *first.moveKey;
+  movesAtOneInstant(first, 3);
+  EXPECT_EQ(*first.moveKey, key);
+}
+
+// With the system's key, every digit a square allows still comes up and no other: a loose look
+// at the spread, not a statistical test.
+TEST(ComputerMove, WithTheSystemsKeyEveryAllowedDigitStillComes) {
+  for (const EdgeCase& c : kEdgeCases) {
+    SCOPED_TRACE(c.where);
+    platform::ManualClock clock{platform::WallTime{}};
+    DoorSession s;
+    s.clock = &clock;
+    std::array<int, 10> counts{};
+    for (int i = 0; i < 3600; ++i) {
+      clock.set(platform::WallTime{1991, 3, 14, 10, i / 60 % 60, i % 60, 0});
+      s.game.computerRow = c.row;
+      s.game.computerCol = c.col;
+      chooseComputerMove(s);
+      ASSERT_GE(s.game.computerMove, 1);
+      ASSERT_LE(s.game.computerMove, 9);
+      ++counts[s.game.computerMove];
+    }
+    const std::string allowed = c.allowed;
+    for (char d = '1'; d <= '9'; ++d) {
+      if (allowed.find(d) == std::string::npos)
+        EXPECT_EQ(counts[d - '0'], 0) << "refused digit " << d;
+      else
+        EXPECT_GT(counts[d - '0'], 0) << "digit " << d << " never came";
+    }
+  }
 }
 
 }  // namespace

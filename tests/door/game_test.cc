@@ -1,15 +1,18 @@
-// Whole games against a scripted caller on a pseudo-terminal, with the clock standing still so
-// that the computer's moves are known: every move re-seeds from the clock's mm:ss, so with a
-// fixed clock the computer's move depends only on its square.
+// Whole games against a scripted caller on a pseudo-terminal, with the clock standing still and
+// the visit's move key set by the test, so that the computer's moves are known: each is drawn
+// from the key, the clock's mm:ss and the number of moves before it. A test picks a key under
+// which the computer does what its script needs (stays put, keeps away, can be caught).
 #include "door/game.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
-#include <cmath>
-#include <random>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/text.h"
 #include "door/game_screens.h"
@@ -40,26 +43,125 @@ std::string at(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
-// The computer's move as the rules define it: a generator seeded with mmss, digits
-// floor(9r) + 1 drawn until the square allows one.
-int expectedComputerMove(int mmss, int row, int col) {
-  std::mt19937 g(static_cast<unsigned>(mmss));
-  for (;;) {
-    const int d = static_cast<int>(std::floor(9 * std::generate_canonical<double, 32>(g))) + 1;
-    if (moveAllowed(row, col, static_cast<char>('0' + d))) return d;
+using MoveKey = std::array<std::uint32_t, 4>;
+
+// The instant most games are played at, the clock standing still.
+const platform::WallTime kGameTime{1991, 3, 14, 10, 0, 0, 0};
+
+struct Square {
+  int row, col;
+  bool operator==(const Square&) const = default;
+};
+
+// The start of every round: the computer above the player.
+constexpr Square kComputerStart{10, 39};
+constexpr Square kPlayerStart{11, 39};
+
+// Where the computer stands after each of its next n moves of a round, as the door draws them
+// under key at time t once `before` moves have been chosen in the visit.
+std::vector<Square> computerPath(const MoveKey& key, const platform::WallTime& t,
+                                 std::uint32_t before, int n) {
+  platform::ManualClock clock(t);
+  DoorSession s;
+  s.clock = &clock;
+  s.moveKey = key;
+  s.computerMovesChosen = before;
+  s.game.computerRow = kComputerStart.row;
+  s.game.computerCol = kComputerStart.col;
+  std::vector<Square> path;
+  for (int i = 0; i < n; ++i) {
+    chooseComputerMove(s);
+    const MoveDelta d = moveDelta(static_cast<char>('0' + s.game.computerMove));
+    s.game.computerRow += d.dRow;
+    s.game.computerCol += d.dCol;
+    path.push_back({s.game.computerRow, s.game.computerCol});
   }
+  return path;
 }
 
-// A time of day, 10:mm:ss, at which the computer on its starting square (10, 39) picks digit.
-// Since every square inside the board allows every digit, it keeps picking that digit there.
-platform::WallTime timeWhereComputerPlays(int digit) {
-  for (int mmss = 0; mmss < 6000; ++mmss) {
-    if (mmss % 100 >= 60) continue;
-    if (expectedComputerMove(mmss, 10, 39) == digit)
-      return platform::WallTime{1991, 3, 14, 10, mmss / 100, mmss % 100, 0};
+// The computer's first move of a round (a digit), with `before` moves chosen in the visit.
+int firstComputerMove(const MoveKey& key, const platform::WallTime& t, std::uint32_t before) {
+  const Square to = computerPath(key, t, before, 1)[0];
+  for (char d = '1'; d <= '9'; ++d) {
+    const MoveDelta m = moveDelta(d);
+    if (kComputerStart.row + m.dRow == to.row && kComputerStart.col + m.dCol == to.col)
+      return d - '0';
   }
-  ADD_FAILURE() << "no second of the hour plays " << digit;
+  return 0;
+}
+
+// The keypad digit that moves a piece from one square to a neighbouring one (or 5 to stay);
+// 0 when the squares are further apart.
+char digitFromTo(Square from, Square to) {
+  for (char d = '1'; d <= '9'; ++d) {
+    const MoveDelta m = moveDelta(d);
+    if (from.row + m.dRow == to.row && from.col + m.dCol == to.col) return d;
+  }
+  return 0;
+}
+
+// Whether the computer, moving along its path, ever ends a move on the player's square.
+bool catches(const std::vector<Square>& computer, const std::vector<Square>& player) {
+  for (std::size_t i = 0; i < computer.size() && i < player.size(); ++i)
+    if (computer[i] == player[i]) return true;
+  return false;
+}
+
+// The player's squares after each move of a script of digits, from the start of a round.
+std::vector<Square> playerPath(const std::string& digits) {
+  std::vector<Square> path;
+  Square at = kPlayerStart;
+  for (char d : digits) {
+    const MoveDelta m = moveDelta(d);
+    at = {at.row + m.dRow, at.col + m.dCol};
+    path.push_back(at);
+  }
+  return path;
+}
+
+// The first of the test's keys for which the computer does what wanted asks.
+MoveKey keyWhere(const std::function<bool(const MoveKey&)>& wanted) {
+  for (std::uint32_t k = 1; k <= 100000; ++k) {
+    const MoveKey key{k, 0x5eed, 0, 0};
+    if (wanted(key)) return key;
+  }
+  ADD_FAILURE() << "no key makes the computer play as the test needs";
   return {};
+}
+
+// A key under which the computer's first move of the game is digit.
+MoveKey keyWhereComputerOpensWith(int digit) {
+  return keyWhere([&](const MoveKey& k) { return firstComputerMove(k, kGameTime, 0) == digit; });
+}
+
+// A key under which the computer never lands on the player, whose moves in the rounds (a script
+// of digits each) are given; rounds follow each other in one visit.
+MoveKey keyWhereComputerMisses(const std::vector<std::string>& rounds) {
+  return keyWhere([&](const MoveKey& k) {
+    std::uint32_t before = 0;
+    for (const std::string& digits : rounds) {
+      const int n = static_cast<int>(digits.size());
+      if (catches(computerPath(k, kGameTime, before, n), playerPath(digits))) return false;
+      before += static_cast<std::uint32_t>(n);
+    }
+    return true;
+  });
+}
+
+// A key under which the player catches the computer with the first move of each of `rounds`
+// rounds (the computer's first move leaves it next to the player's start); the player's digits.
+std::pair<MoveKey, std::string> keyWhereEachRoundIsWonAtOnce(int rounds) {
+  std::string digits;
+  const MoveKey key = keyWhere([&](const MoveKey& k) {
+    digits.clear();
+    for (int r = 0; r < rounds; ++r) {
+      const char d = digitFromTo(kPlayerStart, computerPath(k, kGameTime, r, 1)[0]);
+      if (d == 0) return false;
+      digits += d;
+    }
+    return true;
+  });
+  return {key, digits};
 }
 
 // What follows the end of a game: no score list, Enter at the farewell.
@@ -69,7 +171,7 @@ const std::string kAfterGame = "N\r\r";
 // last month's leader is someone else. The table is the one the score file held.
 class GameVisit {
  public:
-  void start(platform::WallTime at, bool colour = true) {
+  void start(platform::WallTime at, const MoveKey& key, bool colour = true) {
     h.clock.set(at);
     h.writeFile("SKAMP.SCO", "\"Old Leader\",9000\r\n\"Ann Caller\",2500,\"03-02-1991\"\r\n");
     testing::VisitOptions options;
@@ -82,7 +184,9 @@ class GameVisit {
     s.scores.playerFound = true;
     s.scores.records[1] = ScoreRecord{s.callerName, 2500, "03-02-1991"};
     s.accountBalance = 2500;
+    s.moveKey = key;
   }
+  void start(const MoveKey& key) { start(kGameTime, key); }
   // Types the caller's whole script, then plays; true when the game ended the program.
   bool play(const std::string& script) {
     h.caller.type(script);
@@ -108,7 +212,7 @@ class GameTest : public ::testing::Test {
 };
 
 TEST_F(GameTest, BoardAndStatusFieldsReachTheCallerExactly) {
-  v.start(platform::WallTime{1991, 3, 14, 10, 0, 0, 0});
+  v.start(kGameTime, MoveKey{});
   s.accountBalance = 1234567;
   s.game = GameState{};
   s.game.round = 1;
@@ -157,7 +261,7 @@ TEST_F(GameTest, BoardAndStatusFieldsReachTheCallerExactly) {
 }
 
 TEST_F(GameTest, PlainCallerGetsPositionsWithoutEscape) {
-  v.start(platform::WallTime{1991, 3, 14, 10, 0, 0, 0}, /*colour=*/false);
+  v.start(kGameTime, MoveKey{}, /*colour=*/false);
   h.caller.clearReceived();
   drawBoard(s);
   const std::string received = h.caller.received();
@@ -186,7 +290,7 @@ TEST(GameRound, CatchIsJudgedAfterBothPiecesMoved) {
   for (const FirstMoveCase& c : kFirstMoves) {
     SCOPED_TRACE(c.what);
     GameVisit visit;  // each case is a visit of its own
-    visit.start(timeWhereComputerPlays(c.computerDigit));
+    visit.start(keyWhereComputerOpensWith(c.computerDigit));
     const GameState& g = visit.s.game;
 
     std::string script = std::string(1, c.playerDigit) + "\r";
@@ -212,7 +316,7 @@ TEST(GameRound, CatchIsJudgedAfterBothPiecesMoved) {
 
 TEST_F(GameTest, OneMoveSendsOnlyWhatChanged) {
   // The computer moves down while the player moves up: the two swap squares.
-  v.start(timeWhereComputerPlays(2));
+  v.start(keyWhereComputerOpensWith(2));
   ASSERT_TRUE(v.play("8\rQ\r" + kAfterGame));
   const std::string received = h.caller.received();
   const std::string afterAnswer = "]uit). " + kYellow + "8" + kCrLf;
@@ -231,11 +335,17 @@ TEST_F(GameTest, OneMoveSendsOnlyWhatChanged) {
 }
 
 TEST_F(GameTest, CatchOnTheLastMoveWinsAndNDeclinesRoundTwo) {
-  v.start(timeWhereComputerPlays(5));  // the computer never moves
-  // Nine moves in place, then up onto the computer with the tenth and last.
+  // Nine moves in place, out of the computer's way, then onto it with the tenth and last.
+  char last = 0;
+  v.start(keyWhere([&](const MoveKey& k) {
+    const std::vector<Square> computer = computerPath(k, kGameTime, 0, 10);
+    if (catches(computer, playerPath("555555555"))) return false;
+    last = digitFromTo(kPlayerStart, computer[9]);
+    return last != 0;
+  }));
   std::string script;
   for (int i = 0; i < 9; ++i) script += "5\r";
-  script += "8\r";
+  script += std::string(1, last) + "\r";
   script += "\r\r";  // Enter on the board, Enter on the won screen
   script += "n\r";   // no second round
   ASSERT_TRUE(v.play(script + kAfterGame));
@@ -262,8 +372,8 @@ TEST_F(GameTest, CatchOnTheLastMoveWinsAndNDeclinesRoundTwo) {
 }
 
 TEST_F(GameTest, MissOnTheLastMoveGoesStraightToTheLostScreen) {
-  v.start(timeWhereComputerPlays(5));
-  // Down to the bottom edge and wait there: ten moves, never on (10, 39).
+  v.start(keyWhereComputerMisses({"2222555555"}));
+  // Down to the bottom edge and wait there: ten moves, never where the computer lands.
   ASSERT_TRUE(v.play("2\r2\r2\r2\r5\r5\r5\r5\r5\r5\r\rN\r" + kAfterGame));
   EXPECT_EQ(s.accountBalance, 2500);
   EXPECT_EQ(s.game.humanRow, 15);
@@ -275,7 +385,7 @@ TEST_F(GameTest, MissOnTheLastMoveGoesStraightToTheLostScreen) {
 }
 
 TEST_F(GameTest, QuitInRoundOneBeforeAnyMove) {
-  v.start(timeWhereComputerPlays(5));
+  v.start(MoveKey{});
   ASSERT_TRUE(v.play("q\r" + kAfterGame));
   EXPECT_EQ(s.game.round, 1);
   EXPECT_EQ(s.game.movesLeft, 10);
@@ -287,7 +397,8 @@ TEST_F(GameTest, QuitInRoundOneBeforeAnyMove) {
 }
 
 TEST_F(GameTest, RefusedAnswersUseNoMove) {
-  v.start(timeWhereComputerPlays(5));
+  const MoveKey key = keyWhereComputerMisses({"22229"});
+  v.start(key);
   // Four moves down to the bottom edge, then answers that are refused there or anywhere,
   // typed one per line, then one good move and Q.
   std::string script = "2\r2\r2\r2\r";
@@ -299,13 +410,16 @@ TEST_F(GameTest, RefusedAnswersUseNoMove) {
   EXPECT_EQ(s.game.movesLeft, 5);  // 4 moves, every refusal free, then 9
   EXPECT_EQ(s.game.humanRow, 14);
   EXPECT_EQ(s.game.humanCol, 40);
-  EXPECT_EQ(s.game.computerRow, 10);
-  EXPECT_EQ(s.game.computerCol, 39);
+  // Five moves of the computer's, none of them redrawn for a refusal.
+  const Square computer = computerPath(key, kGameTime, 0, 5)[4];
+  EXPECT_EQ(s.game.computerRow, computer.row);
+  EXPECT_EQ(s.game.computerCol, computer.col);
+  EXPECT_EQ(s.computerMovesChosen, 6u) << "five moves, and the one Q cut short";
   EXPECT_EQ(occurrences(h.caller.received(), "\x07"), 10);
 }
 
 TEST_F(GameTest, MovesTypedAheadAreJudgedOnePerPrompt) {
-  v.start(timeWhereComputerPlays(5));
+  v.start(keyWhereComputerMisses({"2222555555"}));
   // The fifth 2 is refused at the bottom edge and uses no move; six 5s finish the round.
   ASSERT_TRUE(v.play("2;2;2;2;2;5;5;5;5;5;5\r\rN\r" + kAfterGame));
   EXPECT_EQ(s.game.round, 2);
@@ -330,17 +444,21 @@ TEST(GameRound, GameEndsAfterRoundSevenWithoutAQuestion) {
   for (const SevenRoundsCase& c : cases) {
     SCOPED_TRACE(c.what);
     GameVisit visit;
-    visit.start(timeWhereComputerPlays(5));
     const GameState& g = visit.s.game;
 
     const int moves[] = {0, 10, 9, 8, 7, 6, 5, 4};
+    // Lost: down to the bottom edge, then in place; won: onto the computer at once.
+    std::vector<std::string> lostRounds;
+    for (int round = 1; round <= 7; ++round)
+      lostRounds.push_back("2222" + std::string(moves[round] - 4, '5'));
+    const auto [winningKey, winningDigits] = keyWhereEachRoundIsWonAtOnce(7);
+    visit.start(c.win ? winningKey : keyWhereComputerMisses(lostRounds));
     std::string script;
     for (int round = 1; round <= 7; ++round) {
       if (c.win) {
-        script += "8\r\r\r";
+        script += std::string(1, winningDigits[round - 1]) + "\r\r\r";
       } else {
-        script += "2\r2\r2\r2\r";
-        for (int m = 4; m < moves[round]; ++m) script += "5\r";
+        for (char d : lostRounds[round - 1]) script += std::string(1, d) + "\r";
         script += "\r";
       }
       if (round < 7) script += "Y\r";
@@ -368,10 +486,11 @@ TEST(GameRound, GameEndsAfterRoundSevenWithoutAQuestion) {
 }
 
 TEST_F(GameTest, AnotherRoundAndSeeScoresRepeatOnWrongAnswers) {
-  v.start(timeWhereComputerPlays(5));
+  const auto [key, digits] = keyWhereEachRoundIsWonAtOnce(1);
+  v.start(key);
   // Won at once; "x" and "" at the round question, then "y"; round 2 quit; "maybe" at the
   // scores question.
-  ASSERT_TRUE(v.play("8\r\r\rx\r\ry\rq\rmaybe\r" + kAfterGame));
+  ASSERT_TRUE(v.play(digits + "\r\r\rx\r\ry\rq\rmaybe\r" + kAfterGame));
   EXPECT_EQ(s.game.round, 2);
   const std::string received = h.caller.received();
   EXPECT_EQ(occurrences(received, "Play another round ("), 3);
@@ -389,18 +508,24 @@ TEST_F(GameTest, AnotherRoundAndSeeScoresRepeatOnWrongAnswers) {
 // refused answers before it do not change it.
 TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
   platform::WallTime before{1991, 3, 14, 23, 58, 0, 0};
-  // A start second whose move differs from the one 301 seconds later, where the clock lands.
+  const MoveKey key{0x5eed, 1, 2, 3};
+  // A start second whose move differs from any drawn where the clock lands, 301 seconds later
+  // (00:03:01 + second), whether as the visit's first move or its second.
+  auto at = [](int seconds) {
+    return platform::WallTime{1991, 3, 15, 0, seconds / 60, seconds % 60, 0};
+  };
   int second = 0;
   for (; second < 60; ++second) {
-    const int after = 181 + second;  // seconds after midnight, 00:03:01 + second
-    if (expectedComputerMove(5800 + second, 10, 39) !=
-        expectedComputerMove(after / 60 * 100 + after % 60, 10, 39))
+    before.second = second;
+    const int chosen = firstComputerMove(key, before, 0);
+    if (chosen != firstComputerMove(key, at(181 + second), 0) &&
+        chosen != firstComputerMove(key, at(181 + second), 1))
       break;
   }
   ASSERT_LT(second, 60);
   before.second = second;
-  v.start(before);
-  const int chosen = expectedComputerMove(5800 + second, 10, 39);
+  v.start(before, key);
+  const int chosen = firstComputerMove(key, before, 0);
 
   h.caller.type("x;55; 5;\r");  // four refused answers, then nothing for a while
   std::thread late([&] {
