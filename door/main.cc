@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
   }
   // A caller who hangs up must show as lost carrier, not kill the door mid-write.
   std::signal(SIGPIPE, SIG_IGN);
-  // On a line the board handed over, SIGHUP and SIGTERM are the caller going away.
+  // The signals a board stops a door with (SIGHUP, SIGTERM, SIGINT, ...) end the visit as a
+  // lost carrier does, so the line and the terminal are always given back.
   platform::installHangupSignals();
   const Invocation invocation = parse(argc, argv);
   platform::SystemDiagnostics diagnostics("SKAMP");
