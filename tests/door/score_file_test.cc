@@ -1,16 +1,20 @@
 // SKAMP.SCO: loading (the month test, exact names, later duplicates, the reader's separators,
 // the 150-slot limit), saving (order, stability, the number form), the save that merges into
-// what another node wrote meanwhile, and the failures that end in the error trap.
+// what another node wrote meanwhile, and the failures that end in the error trap; and the file
+// under real faults: a lock held too long (the caller told, the result kept as a pending
+// record that loads read and saves merge), a table shared by a link, a killed save's litter.
 #include "door/score_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <thread>
@@ -19,7 +23,9 @@
 #include "door/accounts.h"
 #include "door/error_trap.h"
 #include "door/session.h"
+#include "platform/files.h"
 #include "tests/door/door_harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace door {
 namespace {
@@ -415,6 +421,326 @@ TEST_F(SaveScoresTest, ASaveWaitsForReadersToFinish) {
   EXPECT_EQ(
       h.readFile("SKAMP.SCO").rfind("\"Old\",7\r\n" + entryLine("SysOp", 600, "03-14-1991"), 0),
       0u);
+}
+
+namespace fs = std::filesystem;
+
+// The save's waits, shortened while a test lives.
+class ShortWaits {
+ public:
+  ShortWaits(int tellMs, int limitMs) : saved_(scoreFileWaits) {
+    scoreFileWaits.tell = std::chrono::milliseconds(tellMs);
+    scoreFileWaits.limit = std::chrono::milliseconds(limitMs);
+  }
+  ~ShortWaits() { scoreFileWaits = saved_; }
+
+ private:
+  ScoreFileWaits saved_;
+};
+
+// Pending records beside SKAMP.SCO in the current directory, by name.
+std::vector<std::string> pendingRecords() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.path().extension() == ".PND") names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> temporaries(const fs::path& dir = ".") {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".tmp") names.push_back(e.path().filename());
+  return names;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// What both screens show while a save waits, as the caller receives it.
+const std::string kSavingBytes =
+    "\x1b[12;15H\x1b[1;37;40m" + std::string(kSavingLine) + "\r\n";
+
+// A caller's visit at its save, with another node holding the lock.
+class SlowSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.startCaller();
+    h.writeFile("SKAMP.SCO", kFourPlayers);
+    loadScores(h.s);
+  }
+  // Saves the balance; the caller declines the list and leaves.
+  bool save(double balance) {
+    h.s.accountBalance = balance;
+    h.caller.type("N\r\r");
+    return h.endsProgram([&] { saveScores(h.s); });
+  }
+  // Waits (bounded) until the caller has received part.
+  bool callerSees(const std::string& part) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end)
+      if (h.caller.received().find(part) != std::string::npos) return true;
+    return false;
+  }
+  DoorHarness h;
+};
+
+// Past a moment the caller is told on both screens; the save goes on once the lock comes.
+TEST_F(SlowSave, TheCallerIsToldOnBothScreensWhileTheSaveWaits) {
+  const ShortWaits waits(100, 30000);
+  std::string localRow;
+  {
+    OtherNode other(LOCK_EX);
+    other.releaseLater([&] {
+      EXPECT_TRUE(callerSees(kSavingLine));
+      localRow = testing::screenRow(h.s, 12);
+    });
+    EXPECT_TRUE(save(1100));
+  }
+  EXPECT_EQ(localRow.substr(0, 14 + std::string(kSavingLine).size()),
+            std::string(14, ' ') + kSavingLine);
+  const std::string seen = h.caller.received();
+  EXPECT_EQ(occurrences(seen, kSavingBytes), 1);
+  // After the line: the question, on a cleared screen.
+  EXPECT_LT(seen.find(kSavingBytes), seen.find("Do you wish to see the scores ("));
+  EXPECT_EQ(h.readFile("SKAMP.SCO").rfind(
+                "\"Old\",7\r\n" + entryLine("Ann Caller", 1100, "03-14-1991"), 0),
+            0u);
+  EXPECT_TRUE(pendingRecords().empty());
+  EXPECT_TRUE(temporaries().empty());
+}
+
+// Another node stopped while it holds the lock: the result waits beside the file, and the
+// visit goes on as if it were saved.
+TEST_F(SlowSave, ALockHeldPastTheLimitKeepsTheResultAsAPendingRecord) {
+  const ShortWaits waits(50, 400);
+  {
+    OtherNode stopped(LOCK_EX);
+    EXPECT_TRUE(save(1100));
+  }
+  EXPECT_EQ(h.readFile("SKAMP.SCO"), kFourPlayers);
+  const std::vector<std::string> pending = pendingRecords();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(pending[0].starts_with("SKAMP.SCO." + std::to_string(getpid()) + "-")) << pending[0];
+  EXPECT_EQ(h.readFile(pending[0]), entryLine("Ann Caller", 1100, "03-14-1991"));
+  EXPECT_TRUE(temporaries().empty());
+  // The visit's table holds the result, as the score list shows it.
+  EXPECT_TRUE(h.s.scores.keptPending);
+  EXPECT_EQ(h.s.scores.records[1].playerName, "Ann Caller");
+  EXPECT_EQ(h.s.scores.records[1].score, 1100);
+  EXPECT_EQ(h.s.scores.recordCount, 5);
+  EXPECT_EQ(occurrences(h.caller.received(), kSavingBytes), 1);
+
+  // The next save, with the lock free, merges the record and deletes it.
+  DoorHarness next;
+  next.startLocal();
+  fs::copy_file(h.dir() + "/SKAMP.SCO", next.dir() + "/SKAMP.SCO",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(h.dir() + "/" + pending[0], next.dir() + "/" + pending[0]);
+  next.s.callerName = "B";
+  loadScores(next.s);
+  next.s.accountBalance = 350;
+  next.pressKeys("N\r\r");
+  EXPECT_TRUE(next.endsProgram([&] { saveScores(next.s); }));
+  EXPECT_EQ(next.readFile("SKAMP.SCO"),
+            "\"Old\",7\r\n" + entryLine("Ann Caller", 1100, "03-14-1991") +
+                entryLine("A", 500, "03-01-1991") + entryLine("B", 350, "03-14-1991") +
+                entryLine("C", 300, "03-04-1991") + entryLine("SysOp", 100, "03-03-1991"));
+  EXPECT_TRUE(pendingRecords().empty());
+}
+
+// The visit ends while the caller is being told (here the caller hangs up once the save has
+// begun): the game was finished, so its result is still kept.
+TEST_F(SlowSave, AVisitThatEndsWhileTheCallerIsToldKeepsTheResult) {
+  const ShortWaits waits(1000, 30000);
+  {
+    OtherNode stopped(LOCK_EX);
+    std::thread hangUp([&] {
+      EXPECT_TRUE(callerSees("\x0c"));  // the save's clear screen
+      h.caller.hangUp();
+    });
+    EXPECT_TRUE(h.endsProgram([&] {
+      h.s.accountBalance = 1100;
+      saveScores(h.s);
+    }));
+    hangUp.join();
+  }
+  EXPECT_EQ(h.readFile("SKAMP.SCO"), kFourPlayers);
+  const std::vector<std::string> pending = pendingRecords();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(h.readFile(pending[0]), entryLine("Ann Caller", 1100, "03-14-1991"));
+}
+
+TEST_F(SaveScoresTest, TheLockComingAtOnceOrSoonTellsNothing) {
+  load(kFourPlayers);
+  {
+    OtherNode reader(LOCK_SH);
+    reader.releaseLater([] {});
+    save(600);
+  }
+  EXPECT_EQ(h.s.console->screen.rowText(12).find(kSavingLine), std::string::npos);
+  EXPECT_TRUE(pendingRecords().empty());
+}
+
+// Pending records are merged by every save, as their own saves would have put them, and
+// deleted; merging one twice changes nothing.
+TEST(SaveScoresPending, EverySaveMergesThePendingRecordsItFinds) {
+  const std::string table = "\"Old\",7\r\n" + entryLine("A", 500, "03-01-1991") +
+                            entryLine("B", 300, "03-02-1991") +
+                            entryLine("SysOp", 100, "03-03-1991");
+  const std::string saved = "\"Old\",7\r\n" + entryLine("A", 500, "03-01-1991") +
+                            entryLine("B", 300, "03-02-1991") +
+                            entryLine("SysOp", 150, "03-14-1991");
+  struct Case {
+    const char* what;
+    std::vector<std::string> records;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"none", {}, saved},
+      {"a new player", {entryLine("C", 200, "03-10-1991")},
+       "\"Old\",7\r\n" + entryLine("A", 500, "03-01-1991") + entryLine("B", 300, "03-02-1991") +
+           entryLine("C", 200, "03-10-1991") + entryLine("SysOp", 150, "03-14-1991")},
+      {"a player's later balance", {entryLine("B", 600, "03-12-1991")},
+       "\"Old\",7\r\n" + entryLine("B", 600, "03-12-1991") + entryLine("A", 500, "03-01-1991") +
+           entryLine("SysOp", 150, "03-14-1991")},
+      {"one already in the file (merged before a crash)", {entryLine("A", 500, "03-01-1991")},
+       saved},
+      {"an older balance than the file's", {entryLine("A", 450, "03-01-1991")}, saved},
+      {"this caller's own older one", {entryLine("SysOp", 120, "03-12-1991")}, saved},
+      {"another month's", {entryLine("C", 900, "02-27-1991")}, saved},
+      {"one cut short", {"\"Half\r\n"}, saved},
+      {"several",
+       {entryLine("C", 200, "03-10-1991"), entryLine("C", 250, "03-11-1991"),
+        entryLine("D", 1000, "03-11-1991")},
+       "\"Old\",7\r\n" + entryLine("D", 1000, "03-11-1991") + entryLine("A", 500, "03-01-1991") +
+           entryLine("B", 300, "03-02-1991") + entryLine("C", 250, "03-11-1991") +
+           entryLine("SysOp", 150, "03-14-1991")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    h.startLocal();
+    h.writeFile("SKAMP.SCO", table);
+    loadScores(h.s);
+    // Written after this visit loaded, by nodes that could not have the lock.
+    for (std::size_t i = 0; i < c.records.size(); ++i)
+      h.writeFile("SKAMP.SCO.9" + std::to_string(i) + "-0.PND", c.records[i]);
+    h.s.accountBalance = 150;
+    h.pressKeys("N\r\r");
+    EXPECT_TRUE(h.endsProgram([&] { saveScores(h.s); }));
+    EXPECT_EQ(h.readFile("SKAMP.SCO"), c.expected);
+    EXPECT_TRUE(pendingRecords().empty());
+    EXPECT_FALSE(h.s.scores.keptPending);
+  }
+}
+
+// A load counts pending records as saved: a caller whose last save waits beside the file
+// plays on from its balance.
+TEST(LoadScores, PendingRecordsCountAsSaved) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> records;
+    bool found;
+    int playerIndex;
+    double balance;
+    int recordCount;
+  };
+  const std::string march = "\"Old\",7\r\n" + entryLine("A", 500, "03-01-1991") +
+                            entryLine("SysOp", 100, "03-03-1991");
+  const Case cases[] = {
+      {"none", march, {}, true, 2, 100, 2},
+      {"the caller's later balance", march, {entryLine("SysOp", 900, "03-10-1991")}, true, 1,
+       900, 2},
+      {"another player's", march, {entryLine("New", 300, "03-10-1991")}, true, 3, 100, 3},
+      {"another month's", march, {entryLine("SysOp", 900, "02-10-1991")}, true, 2, 100, 2},
+      {"in a file of last month",
+       "\"Old\",7\r\n" + entryLine("SysOp", 100, "02-03-1991"),
+       {entryLine("SysOp", 900, "02-10-1991")},
+       false, 0, 900, 1},
+      {"in an empty table", "\"Old\",7\r\n", {entryLine("SysOp", 900, "03-10-1991")}, true, 1,
+       900, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    h.writeFile("SKAMP.SCO", c.file);
+    for (std::size_t i = 0; i < c.records.size(); ++i)
+      h.writeFile("SKAMP.SCO.9" + std::to_string(i) + "-0.PND", c.records[i]);
+    h.s.callerName = "SysOp";
+    loadScores(h.s);
+    const ScoreTable& t = h.s.scores;
+    EXPECT_EQ(t.playerFound, c.found);
+    EXPECT_EQ(t.playerIndex, c.playerIndex);
+    EXPECT_EQ(t.recordCount, c.recordCount);
+    double balance = -1;
+    for (int i = 1; i <= t.recordCount; ++i)
+      if (t.records[i].playerName == "SysOp") balance = t.records[i].score;
+    EXPECT_EQ(balance, c.balance);
+    for (int i = 1; i < t.recordCount; ++i) EXPECT_GE(t.records[i].score, t.records[i + 1].score);
+    // Loading deletes nothing: only a save under the lock does.
+    EXPECT_EQ(pendingRecords().size(), c.records.size());
+  }
+}
+
+// Sysops share one table between door directories by linking SKAMP.SCO: both directories'
+// players reach the one table, the links stay links, and every directory takes one lock.
+TEST(SaveScoresShared, ATableLinkedIntoTwoDoorDirectoriesTakesBothPlayers) {
+  const test_support::TempDir shared("skamp-shared-");
+  shared.write("SKAMP.SCO", "\"\",0\r\n");
+  const std::string table = shared.file("SKAMP.SCO");
+  const struct {
+    const char* name;
+    double balance;
+  } players[] = {{"Ann Caller", 5000}, {"Bob Caller", 7000}};
+  for (const auto& p : players) {
+    SCOPED_TRACE(p.name);
+    DoorHarness h;
+    fs::create_symlink(table, "SKAMP.SCO");
+    h.startLocal();
+    h.s.callerName = p.name;
+    loadScores(h.s);
+    h.s.accountBalance = p.balance;
+    h.pressKeys("N\r\r");
+    EXPECT_TRUE(h.endsProgram([&] { saveScores(h.s); }));
+    EXPECT_TRUE(fs::is_symlink("SKAMP.SCO"));
+    EXPECT_EQ(fs::read_symlink("SKAMP.SCO"), table);
+    EXPECT_FALSE(fs::exists("SKAMP.SCO.LCK"));
+    EXPECT_TRUE(temporaries().empty());
+  }
+  EXPECT_EQ(shared.read("SKAMP.SCO"), "\"\",0\r\n" + entryLine("Bob Caller", 7000, "03-14-1991") +
+                                          entryLine("Ann Caller", 5000, "03-14-1991"));
+  EXPECT_TRUE(shared.has("SKAMP.SCO.LCK"));
+  EXPECT_TRUE(temporaries(shared.path()).empty());
+}
+
+// A save killed after writing its temporary left it behind: the next save removes it, but never
+// the temporary of a node whose save is under way.
+TEST_F(SaveScoresTest, ASaveRemovesTheTemporariesOfKilledSavesOnly) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const pid_t live = fork();
+  if (live == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string killed = "SKAMP.SCO." + std::to_string(dead) + "-0.tmp";
+  const std::string underWay = "SKAMP.SCO." + std::to_string(live) + "-0.tmp";
+  h.writeFile(killed, "\"\",0\r\n");
+  h.writeFile(underWay, "\"\",0\r\n");
+  load(kFourPlayers);
+  save(600);
+  kill(live, SIGKILL);
+  waitpid(live, nullptr, 0);
+  EXPECT_FALSE(h.fileExists(killed));
+  EXPECT_TRUE(h.fileExists(underWay));
+  EXPECT_EQ(h.readFile("SKAMP.SCO").find(entryLine("SysOp", 600, "03-14-1991")), 9u);
 }
 
 TEST(ScoreFileText, WritesNumbersPlainAndEveryLineWithCrLf) {

@@ -1,16 +1,23 @@
 // The score list on both screens, the two bulletins byte for byte, when bulletins are skipped
-// or fail, and the "Returning to" farewell.
+// or fail, the table they show (as saved on disk, or the visit's when the lock cannot be had),
+// bulletins that are links, and the "Returning to" farewell.
 #include "door/score_screens.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "door/error_trap.h"
+#include "door/score_file.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"
 
@@ -224,6 +231,123 @@ TEST(WriteBulletins, WritableBulletinsInAFolderTheDoorMayNotWrite) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(h.readFile("BULLS/BULL.SCR"), "old");
   EXPECT_NE(h.readFile("BULLS/BULL.BBS").find("Ann"), std::string::npos);
+}
+
+const std::string kBulletinLines[] = {"", "", "", "", "", "", "", "BULL.SCR", "BULL.BBS"};
+
+// The table as another node left it on disk: this visit's two players and one more, and a
+// pending record of a fourth.
+const std::string kRowBob = blanks(9) + "Bob" + blanks(22) + "$2,000,000" + blanks(10) + "03-14-1991";
+const std::string kRowCy = blanks(9) + "Cy" + blanks(23) + "$500" + blanks(16) + "03-13-1991";
+void writeSavedTable(DoorHarness& h) {
+  h.writeFile("SKAMP.SCO", "\"SysOp\",16000\r\n\"Ann Caller\",1006000,\"03-14-1991\"\r\n"
+                           "\"Cy\",500,\"03-13-1991\"\r\n\"SysOp\",0,\"03-02-1991\"\r\n");
+  h.writeFile("SKAMP.SCO.77-0.PND", "\"Bob\",2000000,\"03-14-1991\"\r\n");
+}
+std::string savedRows() {
+  return kRowBob + "\r\n" + kRowAnn + "\r\n" + kRowCy + "\r\n" + kRowSysOp + "\r\n";
+}
+std::string visitRows() {
+  return kRowAnn + "\r\n" + kRowSysOp + "\r\n";
+}
+
+// Another node holding the score file's lock, until it lets go (or the test ends).
+class LockHolder {
+ public:
+  LockHolder() : fd_(open("SKAMP.SCO.LCK", O_RDWR | O_CREAT, 0644)) {
+    EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+  }
+  ~LockHolder() {
+    if (worker_.joinable()) worker_.join();
+    close(fd_);
+  }
+  void releaseAfter(std::chrono::milliseconds wait) {
+    worker_ = std::thread([this, wait] {
+      std::this_thread::sleep_for(wait);
+      flock(fd_, LOCK_UN);
+    });
+  }
+
+ private:
+  int fd_;
+  std::thread worker_;
+};
+
+class ShortLimit {
+ public:
+  explicit ShortLimit(int limitMs) : saved_(scoreFileWaits) {
+    scoreFileWaits.limit = std::chrono::milliseconds(limitMs);
+  }
+  ~ShortLimit() { scoreFileWaits = saved_; }
+
+ private:
+  ScoreFileWaits saved_;
+};
+
+// Bulletins show the table as it stands on disk when they are written (another node's player,
+// a pending record), read and put in place under the lock; without the lock in time, or after
+// a save of this visit that could not have it, this visit's own table.
+TEST(WriteBulletins, TheTableAsSavedOrTheVisitsWithoutTheLock) {
+  struct Case {
+    const char* what;
+    bool locked;         // another node holds the lock ...
+    int releasedAfterMs; // ... and lets go after this (0: not within the limit)
+    bool keptPending;    // this visit's save could not have the lock
+    std::string rows;
+  };
+  const Case cases[] = {
+      {"the lock free", false, 0, false, savedRows()},
+      {"the lock let go within the limit", true, 200, false, savedRows()},
+      {"the lock held past the limit", true, 0, false, visitRows()},
+      {"this visit's save went pending", true, 200, true, visitRows()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ShortLimit limit(c.releasedAfterMs > 0 ? 20000 : 300);
+    DoorHarness h;
+    writeSavedTable(h);
+    h.s.scores = smallTable();
+    h.s.scores.keptPending = c.keptPending;
+    h.s.configLines.assign(std::begin(kBulletinLines), std::end(kBulletinLines));
+    {
+      std::unique_ptr<LockHolder> other;
+      if (c.locked) other = std::make_unique<LockHolder>();
+      if (other && c.releasedAfterMs > 0)
+        other->releaseAfter(std::chrono::milliseconds(c.releasedAfterMs));
+      writeBulletins(h.s);
+    }
+    const std::string colour = h.readFile("BULL.SCR");
+    const std::string plain = h.readFile("BULL.BBS");
+    const std::string rule = blanks(5) + kRule + "\r\n";
+    EXPECT_EQ(plain.substr(plain.find(rule + "\r\n") + rule.size() + 2), c.rows + "\r\n");
+    std::string colourRows;
+    for (std::size_t at = colour.find("\x1b[37;40m" + blanks(9)); at != std::string::npos;
+         at = colour.find("\x1b[37;40m" + blanks(9), at + 1))
+      colourRows += colour.substr(at + 8, colour.find("\r\n", at) + 2 - at - 8);
+    EXPECT_EQ(colourRows, c.rows);
+    // Bulletins read the pending record; only a save merges and deletes it.
+    EXPECT_TRUE(h.fileExists("SKAMP.SCO.77-0.PND"));
+  }
+}
+
+// A board that keeps its bulletins elsewhere links them into place: they stay links.
+TEST(WriteBulletins, BulletinsThatAreLinksStayLinks) {
+  namespace fs = std::filesystem;
+  DoorHarness h;
+  h.s.scores = smallTable();
+  fs::create_directory("bulletins");
+  h.writeFile("bulletins/scores.ans", "old");
+  fs::create_symlink("bulletins/scores.ans", "BULL.SCR");
+  fs::create_symlink("bulletins/scores.asc", "BULL.BBS");  // to a file not there yet
+  h.s.configLines.assign(std::begin(kBulletinLines), std::end(kBulletinLines));
+  writeBulletins(h.s);
+  EXPECT_TRUE(fs::is_symlink("BULL.SCR"));
+  EXPECT_TRUE(fs::is_symlink("BULL.BBS"));
+  EXPECT_EQ(h.readFile("bulletins/scores.ans"), kColourBulletin);
+  EXPECT_EQ(h.readFile("bulletins/scores.asc"), kPlainBulletin);
+  for (const auto& dir : {fs::path("."), fs::path("bulletins")})
+    for (const auto& e : fs::directory_iterator(dir))
+      EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 TEST(FinishVisit, SkipsBulletinsLocallyOrWithoutLine7) {

@@ -1,5 +1,7 @@
-// DOS names resolved in a scratch directory, the line reader, atomic replacement and the lock
-// files, each against the real file system.
+// DOS names resolved in a scratch directory, the line reader, atomic replacement (through
+// links, in steps, and the litter of killed saves), versions of a file, and the lock files
+// (a wait in the kernel, lock files deleted under their holders), each against the real file
+// system.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -7,15 +9,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/failure.h"
@@ -292,7 +299,7 @@ TEST_F(Locks, ReadersShareAndTheWriterExcludes) {
               FailureKind::PermissionDenied);
   }
   {
-    FileLock w("SKAMP.SCO", FileLock::Mode::Exclusive, brief);
+    FileLock w("SKAMP.SCO", FileLock::Mode::Exclusive, std::chrono::seconds(10));
     EXPECT_EQ(kindOf([&] { FileLock r("SKAMP.SCO", FileLock::Mode::Shared, brief); }),
               FailureKind::PermissionDenied);
     EXPECT_EQ(kindOf([&] { FileLock w2("SKAMP.SCO", FileLock::Mode::Exclusive, brief); }),
@@ -300,8 +307,9 @@ TEST_F(Locks, ReadersShareAndTheWriterExcludes) {
     // Another file's lock is no conflict.
     FileLock other("SKAMP.TXT", FileLock::Mode::Exclusive, brief);
   }
-  // Released on destruction.
-  FileLock again("SKAMP.SCO", FileLock::Mode::Exclusive, brief);
+  // Released on destruction. A wait given up above may take the lock for a moment as it
+  // comes, so this one waits longer.
+  FileLock again("SKAMP.SCO", FileLock::Mode::Exclusive, std::chrono::seconds(10));
   EXPECT_EQ(kindOf([] { FileLock l("nodir/SKAMP.SCO", FileLock::Mode::Shared); }),
             FailureKind::FileNotFound);
 }
@@ -326,6 +334,363 @@ TEST_F(Locks, AConflictThatEndsInTimeIsWaitedFor) {
   waitpid(child, &status, 0);
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+
+// Process numbers for temporaries' owners: one that has ended, one that lives on until the end
+// of the test.
+class Processes {
+ public:
+  Processes() {
+    dead_ = fork();
+    if (dead_ == 0) _exit(0);
+    waitpid(dead_, nullptr, 0);
+    live_ = fork();
+    if (live_ == 0) {
+      pause();
+      _exit(0);
+    }
+  }
+  ~Processes() {
+    kill(live_, SIGKILL);
+    waitpid(live_, nullptr, 0);
+  }
+  std::string dead() const { return std::to_string(dead_); }
+  std::string live() const { return std::to_string(live_); }
+
+ private:
+  pid_t dead_ = -1;
+  pid_t live_ = -1;
+};
+
+// A save killed between writing its temporary and the rename leaves the temporary; the next
+// replace of the same file removes it when its process is gone, and nothing else.
+TEST_F(Writing, AReplaceRemovesTheTemporariesOfProcessesThatAreGone) {
+  const Processes p;
+  const std::string self = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"SKAMP.SCO." + p.dead() + "-0.tmp", false},
+      {"SKAMP.SCO." + p.dead() + "-17.tmp", false},
+      {"SKAMP.SCO." + p.live() + "-0.tmp", true},   // another node's save under way
+      {"SKAMP.SCO." + self + "-50.tmp", true},      // this process's own
+      {"SKAMP.SCO." + p.dead() + "-0.PND", true},   // a pending record is data, not litter
+      {"SKAMP.TXT." + p.dead() + "-0.tmp", true},   // another file's
+      {"SKAMP.SCO." + p.dead() + ".tmp", true},     // not a temporary's name
+      {"SKAMP.SCO.x" + p.dead() + "-0.tmp", true},
+      {"SKAMP.SCO." + p.dead() + "-0-1.tmp", true},
+      {"SKAMP.SCO.LCK", true},
+  };
+  put("SKAMP.SCO", "old\r\n");
+  for (const Case& c : cases) put(c.name, "left\r\n");
+  replaceFile("SKAMP.SCO", "new\r\n");
+  EXPECT_EQ(readFile("SKAMP.SCO"), "new\r\n");
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.name), c.stays) << c.name;
+}
+
+TEST_F(Writing, AStagedFileIsOnDiskBeforeItsRenameAndGoneWhenNotUsed) {
+  put("SKAMP.SCO", "old\r\n");
+  const std::string temp = "SKAMP.SCO." + std::to_string(getpid()) + "-0.tmp";
+  {
+    StagedFile staged("SKAMP.SCO", "new\r\n");
+    EXPECT_EQ(readFile("SKAMP.SCO"), "old\r\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"SKAMP.SCO", temp}));
+    EXPECT_EQ(readFile(temp), "new\r\n");
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"SKAMP.SCO"});
+  StagedFile staged("SKAMP.SCO", "new\r\n");
+  staged.replace();
+  staged.syncDirectory();
+  EXPECT_EQ(readFile("SKAMP.SCO"), "new\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"SKAMP.SCO"});
+}
+
+// A pending record is published under a name of its own; an older one of a process that had the
+// same number is never replaced.
+TEST_F(Writing, PublishingUnderANewNameNeverReplacesAnotherFile) {
+  const std::string self = std::to_string(getpid());
+  put("SKAMP.SCO", "table\r\n");
+  put("SKAMP.SCO." + self + "-0.PND", "older\r\n");
+  std::vector<std::string> published;
+  for (const char* bytes : {"one\r\n", "two\r\n"}) {
+    StagedFile record("SKAMP.SCO", bytes);
+    published.push_back(record.publishAsNew(".PND"));
+    record.syncDirectory();
+  }
+  EXPECT_EQ(published, (std::vector<std::string>{"SKAMP.SCO." + self + "-1.PND",
+                                                 "SKAMP.SCO." + self + "-2.PND"}));
+  EXPECT_EQ(readFile("SKAMP.SCO." + self + "-0.PND"), "older\r\n");
+  EXPECT_EQ(readFile(published[0]), "one\r\n");
+  EXPECT_EQ(readFile(published[1]), "two\r\n");
+  EXPECT_EQ(readFile("SKAMP.SCO"), "table\r\n");
+  put("SKAMP.SCO.LCK", "");
+  put("SKAMP.SCO.7-0.tmp", "");
+  put("OTHER.7-0.PND", "");
+  EXPECT_EQ(filesNamedAfter("SKAMP.SCO", ".PND"),
+            (std::vector<std::string>{"SKAMP.SCO." + self + "-0.PND", published[0],
+                                      published[1]}));
+  EXPECT_TRUE(removeFile(published[0]));
+  EXPECT_TRUE(removeFile(published[0]));  // gone already: nothing to do
+  EXPECT_FALSE(fs::exists(published[0]));
+}
+
+using Links = ScratchDir;
+
+// Sysops share one score table between door directories by a link: a replace goes to the file
+// the link leads to, with its temporary beside that file, and the link stays a link; the lock
+// is beside that file too, so every directory's door takes the same one.
+TEST_F(Links, AReplaceThroughALinkReplacesWhereItLeadsAndKeepsTheLink) {
+  const Processes p;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+    std::string name;
+    std::string target;
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"beside its target", {{"a/SKAMP.SCO", "REAL.SCO"}}, "a/SKAMP.SCO", "a/REAL.SCO", true},
+      {"into another directory",
+       {{"b/door/SKAMP.SCO", "../shared/SKAMP.SCO"}},
+       "b/door/SKAMP.SCO",
+       "b/shared/SKAMP.SCO",
+       true},
+      {"a chain of two",
+       {{"c/door/SKAMP.SCO", "NEXT"}, {"c/door/NEXT", "../shared/TABLE"}},
+       "c/door/SKAMP.SCO",
+       "c/shared/TABLE",
+       true},
+      {"an absolute link", {{"d/SKAMP.SCO", dir_ + "/d/shared/T"}}, "d/SKAMP.SCO", "d/shared/T",
+       true},
+      {"a link to nothing yet", {{"e/SKAMP.SCO", "NEW.SCO"}}, "e/SKAMP.SCO", "e/NEW.SCO", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(fs::path(c.name).parent_path());
+    fs::create_directories(fs::path(c.target).parent_path());
+    if (c.targetExists) put(c.target, "old\r\n");
+    for (const auto& [name, holds] : c.links) fs::create_symlink(holds, name);
+    const std::string litter = c.target + "." + p.dead() + "-0.tmp";
+    put(litter, "");
+
+    EXPECT_TRUE(fs::equivalent(fs::path(followLinks(c.name)).parent_path(),
+                               fs::path(c.target).parent_path()));
+    EXPECT_EQ(fs::path(followLinks(c.name)).filename(), fs::path(c.target).filename());
+    replaceFile(c.name, "new\r\n");
+    EXPECT_EQ(readFile(c.target), "new\r\n");
+    for (const auto& [name, holds] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(name)) << name;
+      EXPECT_EQ(fs::read_symlink(name).string(), holds);
+    }
+    EXPECT_FALSE(fs::exists(litter));
+    {
+      FileLock lock(c.name, FileLock::Mode::Exclusive, std::chrono::seconds(10));
+      EXPECT_TRUE(fs::exists(c.target + ".LCK"));
+      EXPECT_FALSE(fs::exists(c.name + ".LCK"));
+      // The same lock, whichever name it is taken by.
+      EXPECT_EQ(kindOf([&] {
+                  FileLock other(c.target, FileLock::Mode::Exclusive, std::chrono::milliseconds(20));
+                }),
+                FailureKind::PermissionDenied);
+    }
+    // Nothing else beside the link or the target: no temporary, no plain file for the link.
+    for (const auto& dir : {fs::path(c.name).parent_path(), fs::path(c.target).parent_path()})
+      for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  }
+}
+
+TEST_F(Links, ALoopOfLinksIsAFailureAndWritesNothing) {
+  fs::create_symlink("B", "A");
+  fs::create_symlink("A", "B");
+  EXPECT_THROW(followLinks("A"), PlatformError);
+  EXPECT_THROW(replaceFile("A", "new\r\n"), PlatformError);
+  EXPECT_THROW(FileLock("A", FileLock::Mode::Exclusive), PlatformError);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"A", "B"}));
+}
+
+using Versions = ScratchDir;
+
+// A save compares the file with what it read before renaming over it: a rename or an edit in
+// place since then makes it read again.
+TEST_F(Versions, AVersionIsCurrentUntilTheFileChanges) {
+  const auto later = [](const char* name) {
+    struct stat st {};
+    ASSERT_EQ(stat(name, &st), 0);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool current;
+  };
+  const Case cases[] = {
+      {"untouched", [] {}, true},
+      {"read again elsewhere", [] { FileVersion other("S"); }, true},
+      {"replaced by the same bytes", [] { replaceFile("S", "same\r\n"); }, false},
+      {"appended to", [] { appendFile("S", "x"); }, false},
+      {"only its time changed, by a nanosecond", [&] { later("S"); }, false},
+      {"deleted", [] { ::unlink("S"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("S", "same\r\n");
+    const FileVersion version("S");
+    EXPECT_TRUE(version.exists());
+    EXPECT_EQ(version.text(), "same\r\n");
+    c.change();
+    bool ran = false;
+    EXPECT_EQ(version.whileCurrent([&] { ran = true; }), c.current);
+    EXPECT_EQ(ran, c.current);
+  }
+}
+
+TEST_F(Versions, OneHolderAtATimeAndAMissingFileUntilItIsMade) {
+  put("S", "\xEF\xBB\xBFtext\r\n\x1A");
+  const FileVersion a("S");
+  const FileVersion b("S");
+  EXPECT_EQ(a.text(), "text\r\n");  // as readTextFile gives it
+  bool inner = true;
+  EXPECT_TRUE(a.whileCurrent([&] { inner = b.whileCurrent([] {}); }));
+  EXPECT_FALSE(inner);
+  EXPECT_TRUE(b.whileCurrent([] {}));  // free again afterwards
+
+  const FileVersion missing("M");
+  EXPECT_FALSE(missing.exists());
+  EXPECT_EQ(missing.text(), "");
+  EXPECT_TRUE(missing.whileCurrent([] {}));
+  put("M", "");
+  EXPECT_FALSE(missing.whileCurrent([] {}));
+}
+
+// Another node: its own descriptor on the lock file, locked.
+class RawLock {
+ public:
+  explicit RawLock(const char* path) : fd_(::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+  }
+  ~RawLock() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Whether anyone holds the lock file at the name (a try from a descriptor of its own).
+bool lockedByAnyone(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return locked;
+}
+
+std::chrono::steady_clock::time_point in(std::chrono::milliseconds ms) {
+  return std::chrono::steady_clock::now() + ms;
+}
+
+// A board's clean-up deletes *.LCK. A lock on the deleted file excludes nobody, so a lock is
+// only had on the file at the name: one that comes on a file deleted meanwhile is taken again
+// on the new one.
+TEST_F(Locks, ALockFileDeletedUnderItsHolderIsLockedAnew) {
+  using namespace std::chrono_literals;
+  {
+    // Waiting on the old file when it is deleted and another node locks a new one.
+    RawLock a("SKAMP.SCO.LCK");
+    FileLock b("SKAMP.SCO", FileLock::Mode::Exclusive);
+    ASSERT_FALSE(b.held());
+    ASSERT_EQ(::unlink("SKAMP.SCO.LCK"), 0);
+    RawLock c("SKAMP.SCO.LCK");
+    a.release();  // b's wait on the deleted file ends; that lock would exclude nobody
+    EXPECT_EQ(b.waitUntil(in(300ms)), FileLock::Wait::TimedOut);
+    c.release();
+    EXPECT_EQ(b.waitUntil(in(10s)), FileLock::Wait::Held);
+    EXPECT_TRUE(lockedByAnyone("SKAMP.SCO.LCK"));
+  }
+  {
+    // Opened, then deleted and made anew by another node before the lock is asked for.
+    FileLock b("SKAMP.SCO", FileLock::Mode::Exclusive, FileLock::Ask::Later);
+    ASSERT_EQ(::unlink("SKAMP.SCO.LCK"), 0);
+    RawLock c("SKAMP.SCO.LCK");
+    b.ask();
+    EXPECT_FALSE(b.held());
+    c.release();
+    EXPECT_EQ(b.waitUntil(in(10s)), FileLock::Wait::Held);
+    EXPECT_TRUE(lockedByAnyone("SKAMP.SCO.LCK"));
+  }
+  {
+    // Deleted while nobody holds it: made anew.
+    ASSERT_EQ(::unlink("SKAMP.SCO.LCK"), 0);
+    FileLock b("SKAMP.SCO", FileLock::Mode::Exclusive);
+    EXPECT_TRUE(b.held());
+    EXPECT_TRUE(lockedByAnyone("SKAMP.SCO.LCK"));
+  }
+}
+
+// The first word of /proc's record of what a thread is blocked in: the system call's number.
+bool aThreadIsBlockedIn(long call) {
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "syscall");
+    long number = -1;
+    if (in >> number && number == call) return true;
+  }
+  return false;
+}
+
+// No polling: the wait sleeps in flock() until the holder lets go.
+TEST_F(Locks, AConflictIsWaitedForInTheKernel) {
+  using namespace std::chrono_literals;
+  if (!fs::exists("/proc/self/task/" + std::to_string(gettid()) + "/syscall"))
+    GTEST_SKIP() << "no /proc/<pid>/task/<tid>/syscall";
+  RawLock a("SKAMP.SCO.LCK");
+  FileLock b("SKAMP.SCO", FileLock::Mode::Exclusive);
+  ASSERT_FALSE(b.held());
+  bool blocked = false;
+  // The helper thread needs a moment to get there; the bound only stops a broken run.
+  for (const auto end = in(5s); !blocked && std::chrono::steady_clock::now() < end;)
+    if (!(blocked = aThreadIsBlockedIn(SYS_flock))) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(blocked);
+  a.release();
+  EXPECT_EQ(b.waitUntil(in(10s)), FileLock::Wait::Held);
+}
+
+TEST_F(Locks, AWaitEndsWhenAWatchedDescriptorIsReadable) {
+  using namespace std::chrono_literals;
+  RawLock a("SKAMP.SCO.LCK");
+  FileLock b("SKAMP.SCO", FileLock::Mode::Exclusive);
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  ASSERT_EQ(::write(wake[1], "x", 1), 1);
+  EXPECT_EQ(b.waitUntil(in(10s), wake[0]), FileLock::Wait::Woken);
+  EXPECT_FALSE(b.held());
+  a.release();
+  EXPECT_EQ(b.waitUntil(in(10s)), FileLock::Wait::Held);
+  ::close(wake[0]);
+  ::close(wake[1]);
+}
+
+// A caller that gives up leaves no lock behind: its helper lets the lock go as it comes.
+TEST_F(Locks, AWaitGivenUpLetsTheLockGoWhenItComes) {
+  using namespace std::chrono_literals;
+  RawLock a("SKAMP.SCO.LCK");
+  for (int i = 0; i < 3; ++i) {
+    FileLock b("SKAMP.SCO", FileLock::Mode::Exclusive);
+    EXPECT_EQ(b.waitUntil(in(20ms)), FileLock::Wait::TimedOut);
+  }
+  FileLock released("SKAMP.SCO", FileLock::Mode::Exclusive);
+  released.release();
+  EXPECT_EQ(released.waitUntil(in(10s)), FileLock::Wait::TimedOut);
+  a.release();
+  FileLock c("SKAMP.SCO", FileLock::Mode::Exclusive, std::chrono::seconds(10));
+  EXPECT_TRUE(c.held());
 }
 
 }  // namespace
