@@ -1,6 +1,6 @@
 // Line input. `inputLine` collects the answer, `typeAhead` holds keys still to be delivered
 // (answers typed ahead after ";", with carriage returns between them), `inputDeadline` is the
-// second of the day at which an unfinished line times out.
+// door's second of the day (see secondsOfDay) at which an unfinished line times out.
 #include "door/input.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ const std::string kTimeOutMinutes = "5";
 void waitForKey(DoorSession& s) {
   s.console->present();
   const double timeout =
-      std::max(0.0, static_cast<double>(s.inputDeadline + 1) - s.clock->secondsSinceMidnight());
+      std::max(0.0, static_cast<double>(s.inputDeadline + 1) - secondsSinceMidnight(s));
   const int lineFd = (s.localMode != 1 && s.line.isOpen()) ? s.line.fd() : -1;
   platform::waitForInput({s.console->keyboard.waitFd(), lineFd}, timeout, *s.clock);
 }

@@ -1,6 +1,6 @@
-// The caller's time. `sessionEnd` is the second of the day at which the time is used up,
-// `shownMinutes` the figure last drawn on the status line and `lastWarnedMinutes` the figure of
-// the last warning.
+// The caller's time. `sessionEnd` is the door's second of the day at which the time is used up
+// (0 until start-up sets it, so a line written before then ends the visit), `shownMinutes` the
+// figure last drawn on the status line and `lastWarnedMinutes` the figure of the last warning.
 #include "door/time_limit.h"
 
 #include <cmath>
@@ -20,7 +20,12 @@ long minutesLeft(DoorSession& s) {
 }  // namespace
 
 long secondsOfDay(DoorSession& s) {
-  return s.clock->secondsOfDay();
+  return static_cast<long>(std::floor(secondsSinceMidnight(s)));
+}
+
+double secondsSinceMidnight(DoorSession& s) {
+  // A caller at midnight or across a change of the clock would otherwise never run out of time.
+  return s.clock->runningSecondsOfDay();
 }
 
 std::string minutesLeftText(DoorSession& s) {

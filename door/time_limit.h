@@ -1,5 +1,5 @@
-// The caller's time: seconds of the day, the minutes-left figure on the status line, the
-// warnings of the last three minutes and the time-limit exit.
+// The caller's time: the door's seconds of the day, the minutes-left figure on the status line,
+// the warnings of the last three minutes and the time-limit exit.
 #pragma once
 
 #include <string>
@@ -8,7 +8,12 @@
 
 namespace door {
 
+// The door's seconds of the day: the wall clock's when the door started, run on by the
+// monotonic clock, so they go on past 86399 after midnight and ignore a change of the wall
+// clock. sessionStart, sessionEnd and inputDeadline count in them. Whole seconds, and with the
+// fraction.
 long secondsOfDay(DoorSession& s);
+double secondsSinceMidnight(DoorSession& s);
 // floor((sessionEnd - secondsOfDay) / 60) as its standard text (" 45", "-1").
 std::string minutesLeftText(DoorSession& s);
 void updateStatusLine(DoorSession& s);

@@ -1,5 +1,6 @@
-// The wall clock read from the system, and the arithmetic that lets a manual clock carry
-// seconds into minutes, hours, days, months and years.
+// The wall and monotonic clocks read from the system, the running seconds of the day built from
+// both, and the arithmetic that lets a manual clock carry seconds into minutes, hours, days,
+// months and years.
 #include "platform/clock.h"
 
 #include <time.h>
@@ -34,6 +35,10 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
   year = static_cast<int>(era * 400 + yoe + (month <= 2));
 }
 
+// Beyond a few thousand years the date means nothing; a step as long is ignored, which keeps
+// the arithmetic in range.
+constexpr double kLongestStep = 1e11;
+
 }  // namespace
 
 std::string Clock::timeText() const {
@@ -60,6 +65,13 @@ double Clock::secondsSinceMidnight() const {
   return 3600.0 * t.hour + 60.0 * t.minute + t.second + t.fraction;
 }
 
+double Clock::runningSecondsOfDay() const {
+  const double mono = monotonic();
+  // The wall clock is read once; from then on only the monotonic clock counts.
+  if (!anchor_) anchor_ = Anchor{secondsSinceMidnight(), mono};
+  return anchor_->secondsOfDay + (mono - anchor_->monotonic);
+}
+
 WallTime SystemClock::now() const {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -77,12 +89,31 @@ WallTime SystemClock::now() const {
   return t;
 }
 
+double SystemClock::monotonic() const {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double ManualClock::monotonic() const {
+  return static_cast<double>(monoSeconds_) + monoFraction_;
+}
+
 void ManualClock::advance(double seconds) {
-  if (!std::isfinite(seconds)) return;
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLongestStep) return;
+  stepWall(seconds);
+  if (seconds <= 0) return;
+  const double total = monoFraction_ + seconds;
+  const double whole = std::floor(total);
+  monoFraction_ = total - whole;
+  if (monoFraction_ >= 1) monoFraction_ = 0;  // rounding at the edge of a double
+  monoSeconds_ += static_cast<std::int64_t>(whole);
+}
+
+void ManualClock::stepWall(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > kLongestStep) return;
   const double total = t_.fraction + seconds;
   const double whole = std::floor(total);
-  // Beyond a few thousand years the date means nothing; keep the arithmetic in range.
-  if (std::fabs(whole) > 1e11) return;
   t_.fraction = total - whole;
   if (t_.fraction >= 1) t_.fraction = 0;  // rounding at the edge of a double
 

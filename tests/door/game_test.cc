@@ -503,9 +503,24 @@ TEST_F(GameTest, AnotherRoundAndSeeScoresRepeatOnWrongAnswers) {
   EXPECT_NE(received.find("Round: " + kLightBlue + "2"), std::string::npos);
 }
 
-// The computer's move is chosen when the turn begins: an answer that takes a while (here one
-// that waits across midnight, which moves the clock's mm:ss without an input time-out) and
-// refused answers before it do not change it.
+// A clock on which no time passes while the door waits, but which is set on by `seconds` (across
+// midnight here) as the first wait begins: an answer that keeps the door waiting, with the
+// clock's mm:ss moved meanwhile and no input time-out.
+class ClockSetOnAtTheFirstWait : public platform::ManualClock {
+ public:
+  ClockSetOnAtTheFirstWait(platform::WallTime start, double seconds)
+      : ManualClock(start), seconds_(seconds) {}
+  void advance(double) override {
+    stepWall(seconds_);
+    seconds_ = 0;
+  }
+
+ private:
+  double seconds_;
+};
+
+// The computer's move is chosen when the turn begins: an answer during which the clock moves on
+// (here it is set on across midnight) and refused answers before it do not change it.
 TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
   platform::WallTime before{1991, 3, 14, 23, 58, 0, 0};
   const MoveKey key{0x5eed, 1, 2, 3};
@@ -525,6 +540,8 @@ TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
   ASSERT_LT(second, 60);
   before.second = second;
   v.start(before, key);
+  ClockSetOnAtTheFirstWait clock(before, 301);
+  s.clock = &clock;
   const int chosen = firstComputerMove(key, before, 0);
 
   h.caller.type("x;55; 5;\r");  // four refused answers, then nothing for a while
@@ -540,7 +557,7 @@ TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
   late.join();
   ASSERT_TRUE(ended);
 
-  EXPECT_NE(s.clock->dateText(), "03-14-1991") << "the answer did not wait across midnight";
+  EXPECT_NE(clock.dateText(), "03-14-1991") << "the clock was not set on across midnight";
   const MoveDelta k = moveDelta(static_cast<char>('0' + chosen));
   EXPECT_EQ(s.game.computerRow, 10 + k.dRow);
   EXPECT_EQ(s.game.computerCol, 39 + k.dCol);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "door/output.h"
@@ -128,6 +129,69 @@ TEST(ReadLine, TypingWithoutEnterStillTimesOutOnTheSameLine) {
   EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
   EXPECT_EQ(h.caller.received(), "abcNo input in 5 minutes!  Returning to BBS.");
 }
+
+// A clock whose waits end early, after at most 100 seconds each, as a hang-up signal or a byte
+// the door ignores cuts them short; the wall clock is set by wallStep as the first wait begins.
+// A line still waiting after a quarter of an hour gives up by throwing StillWaiting.
+struct StillWaiting {};
+
+class WallClockSetDuringAWait : public platform::ManualClock {
+ public:
+  WallClockSetDuringAWait(platform::WallTime start, double wallStep)
+      : ManualClock(start), wallStep_(wallStep) {}
+  void advance(double seconds) override {
+    if (!stepped_) stepWall(wallStep_);
+    stepped_ = true;
+    ManualClock::advance(std::min(seconds, 100.0));
+    if (monotonic() > 900) throw StillWaiting{};
+  }
+
+ private:
+  double wallStep_;
+  bool stepped_ = false;
+};
+
+struct IdleCase {
+  const char* name;
+  platform::WallTime start;
+  double wallStep;  // back when negative
+};
+
+class IdleTimeOutWhateverTheWallClock : public ::testing::TestWithParam<IdleCase> {};
+
+// Five minutes are 300 seconds of the visit: the line times out in the second after them, not
+// before and not later, whatever the wall clock shows meanwhile.
+TEST_P(IdleTimeOutWhateverTheWallClock, EndsTheCallOnTime) {
+  const IdleCase& c = GetParam();
+  DoorHarness h(c.start);
+  WallClockSetDuringAWait clock(c.start, c.wallStep);
+  h.s.clock = &clock;
+  h.startCaller(plainCaller());
+  h.caller.clearReceived();
+  const double start = clock.monotonic();
+  bool ended = false;
+  try {
+    ended = h.endsProgram([&] { readLine(h.s); });
+  } catch (const StillWaiting&) {
+    ADD_FAILURE() << "no time-out after " << clock.monotonic() - start << " seconds";
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(h.caller.received(), "No input in 5 minutes!  Returning to BBS.\r\n");
+  EXPECT_GT(clock.monotonic() - start, 300);
+  EXPECT_LE(clock.monotonic() - start, 301);
+  EXPECT_FALSE(h.s.line.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IdleTimeOutWhateverTheWallClock,
+    ::testing::Values(IdleCase{"OrdinaryDay", {1991, 3, 14, 10, 0, 0, 0}, 0},
+                      IdleCase{"AcrossMidnight", {1991, 3, 14, 23, 57, 0, 0}, 0},
+                      IdleCase{"LastSecondBeforeMidnight", {1991, 3, 14, 23, 59, 59, 0.5}, 0},
+                      IdleCase{"SetBackAnHour", {1991, 10, 27, 2, 30, 0, 0}, -3600},
+                      IdleCase{"SetOnAnHour", {1991, 3, 31, 1, 30, 0, 0}, 3600},
+                      IdleCase{"SetBackOverMidnight", {1991, 3, 14, 0, 2, 0, 0}, -600},
+                      IdleCase{"SetOnOverMidnight", {1991, 3, 14, 23, 58, 0, 0}, 600}),
+    [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 
 TEST(CheckCarrier, HangUpShowsTheMessageLocallyAndEnds) {
   DoorHarness h;

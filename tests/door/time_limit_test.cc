@@ -1,5 +1,5 @@
 // The caller's time: the status line's minutes, the warnings of the last three minutes and the
-// time-limit exit, with the clock moved by hand.
+// time-limit exit, with the clock moved by hand, across midnight and changes of the wall clock.
 #include "door/time_limit.h"
 
 #include <gtest/gtest.h>
@@ -92,13 +92,68 @@ TEST(TimeLimit, LocalSessionShows998) {
   EXPECT_EQ(h.s.console->screen.cell(24, 77).bg, 15);
 }
 
-TEST(TimeLimit, PastMidnightTheLimitNoLongerEndsTheCall) {
-  DoorHarness h({1991, 3, 14, 23, 59, 0, 0});
+// The wall clock when the visit starts, and how far it is set after the first line (back when
+// negative), as the sysop, NTP or the end of daylight saving sets it.
+struct WallClockCase {
+  const char* name;
+  platform::WallTime start;
+  double wallStep;
+};
+
+class TimeLimitWhateverTheWallClock : public ::testing::TestWithParam<WallClockCase> {};
+
+// Ten minutes are 540 seconds of the visit, counted, warned of and ended the same way whatever
+// the wall clock shows meanwhile.
+TEST_P(TimeLimitWhateverTheWallClock, TenMinutesCountDownWarnAndEndOnTime) {
+  const WallClockCase& c = GetParam();
+  DoorHarness h(c.start);
   h.startCaller(plainCaller(10));
-  h.clock.advance(11 * 60);
-  EXPECT_FALSE(h.endsProgram([&] { sendText(h, "still here"); }));
-  EXPECT_EQ(std::stol(h.s.shownMinutes), (86340 + 540 - 600) / 60);
+  sendText(h, "one");
+  EXPECT_EQ(statusMinutes(h), " 9   ");
+  h.clock.stepWall(c.wallStep);
+  h.caller.clearReceived();
+  sendText(h, "set");
+  EXPECT_EQ(h.caller.received(), "set\r\n");
+  EXPECT_EQ(statusMinutes(h), " 9   ");
+
+  h.clock.advance(361);  // 179 seconds left
+  h.caller.clearReceived();
+  sendText(h, "two");
+  EXPECT_EQ(h.caller.received(), "two\r\n** You have 2 minutes remaining! **\n\atwo\r\n");
+  EXPECT_EQ(statusMinutes(h), " 2   ");
+  for (int expected : {1, 0}) {
+    h.clock.advance(60);
+    h.caller.clearReceived();
+    sendText(h, "x");
+    EXPECT_EQ(h.caller.received(),
+              "x\r\n** You have " + std::to_string(expected) + " minutes remaining! **\n\ax\r\n");
+  }
+  h.clock.advance(59);  // second 540: the last of the budget
+  h.caller.clearReceived();
+  EXPECT_FALSE(h.endsProgram([&] { sendText(h, "last"); }));
+  EXPECT_EQ(h.caller.received(), "last\r\n");
+  EXPECT_EQ(statusMinutes(h), " 0   ");
+
+  h.clock.advance(1);
+  h.caller.clearReceived();
+  EXPECT_TRUE(h.endsProgram([&] { sendText(h, "late"); }));
+  EXPECT_EQ(h.caller.received(), "late\r\nTIME LIMIT EXCEEDED!\r");
+  EXPECT_FALSE(h.s.line.isOpen());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimeLimitWhateverTheWallClock,
+    ::testing::Values(WallClockCase{"OrdinaryDay", {1991, 3, 14, 10, 0, 0, 0}, 0},
+                      // midnight falls between the warnings
+                      WallClockCase{"AcrossMidnight", {1991, 3, 14, 23, 57, 0, 0}, 0},
+                      WallClockCase{"SetBackAnHour", {1991, 10, 27, 2, 30, 0, 0}, -3600},
+                      WallClockCase{"SetOnAnHour", {1991, 3, 31, 1, 30, 0, 0}, 3600},
+                      WallClockCase{"SetBackOverMidnight", {1991, 3, 14, 0, 2, 0, 0}, -600},
+                      WallClockCase{"SetOnOverMidnight", {1991, 3, 14, 23, 55, 0, 0}, 600},
+                      WallClockCase{"SetOnADay", {1991, 3, 14, 10, 0, 0, 0}, 86400}),
+    [](const ::testing::TestParamInfo<WallClockCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(StatusLine, DrawnOnlyWhenTheFigureChanges) {
   DoorHarness h;

@@ -50,6 +50,13 @@ class ScriptedCaller : public platform::Clock {
     play(false);
     return t;
   }
+  // The door times the caller on this one; every reading moves on as well.
+  double monotonic() const override {
+    const double m = clock_.monotonic();
+    clock_.advance(step_);
+    play(false);
+    return m;
+  }
   // Asked just before every wait: the caller acts then too, so the door never sleeps on a
   // silent line (the chat has no deadline and would wait for ever).
   bool isManual() const override {
@@ -59,7 +66,7 @@ class ScriptedCaller : public platform::Clock {
   void advance(double seconds) override { clock_.advance(seconds); }
 
  private:
-  // A day and an hour of idling: a line begun just before midnight never times out, by design.
+  // A day and an hour of idling, far past the five-minute time-out of any line.
   static constexpr double kLongestIdle = 90000;
   static constexpr double kIdleStep = 100;
 
