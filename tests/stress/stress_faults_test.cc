@@ -312,6 +312,7 @@ TEST_F(FaultStress, KilledDoorsAndADeletedLockFileLoseNoConfirmedResult) {
 // the next save merges the three.
 TEST_F(FaultStress, ADoorStoppedHoldingTheLockCostsNobodyTheirResult) {
   ASSERT_TRUE(fs::exists(test_support::skampPath()));
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks to find the lock's holder by";
   SlowDisk holderDisk(0, 700);
   Node& holder = add("Stopped Holder", 0);
   std::vector<Node*> waiting;
