@@ -7,7 +7,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -88,6 +90,9 @@ DoorHarness::DoorHarness(platform::WallTime start) : clock(start) {
   console = platform::Console::headless(keyRead_);
   s.console = console.get();
   s.clock = &clock;
+  // A fixed key for the computer's moves, so a scripted game plays the same at every run (a
+  // visit draws its own); tests that need particular moves set one of their own.
+  s.moveKey = std::array<std::uint32_t, 4>{0x5eed, 1, 2, 3};
 }
 
 DoorHarness::~DoorHarness() {
