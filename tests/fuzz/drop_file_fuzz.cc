@@ -121,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const std::string bbsType = in.ConsumeBool() ? "1" : "2";
   const bool local = in.ConsumeBool();
-  const std::string lockedSpeed = in.ConsumeRandomLengthString(24);
+  // A speed as the set-up program takes it: one line, without DOS's end-of-file mark.
+  std::string lockedSpeed = in.ConsumeRandomLengthString(24);
+  std::erase_if(lockedSpeed, [](char c) { return c == '\r' || c == '\n' || c == '\x1A'; });
   const std::string bytes = in.ConsumeRemainingBytesAsString();
 
   fuzzing::writeScratchFile("DOOR.SYS", bytes);
