@@ -77,8 +77,8 @@ void tellOperator(DoorSession& s, const std::string& report, bool logged) {
   if (s.lineOverride && s.lineOverride->fd >= 0)
     callers = callers || sameOpenFile(STDERR_FILENO, s.lineOverride->fd);
   if (!callers) {
-    const bool painted = s.console && s.console->painter &&
-                         sameOpenFile(STDERR_FILENO, STDOUT_FILENO);
+    const bool painted =
+        s.console && s.console->painter && sameOpenFile(STDERR_FILENO, STDOUT_FILENO);
     s.diagnostics->toStandardError(report, painted ? platform::Diagnostics::When::AfterConsole
                                                    : platform::Diagnostics::When::Now);
   }
@@ -157,8 +157,8 @@ void errorTrap(DoorSession& s, const DoorFailure& failure) {
     try {
       tellOperator(s, operatorReport(failure), logged);
       if (!logged && s.diagnostics)
-        s.diagnostics->toSystemLog("SKAMP: " + std::string(kErrorLog) + " not written: " +
-                                   logFailure);
+        s.diagnostics->toSystemLog("SKAMP: " + std::string(kErrorLog) +
+                                   " not written: " + logFailure);
     } catch (...) {
     }
     tellBothScreens(s, errorNumber, location);

@@ -51,7 +51,8 @@ void SystemDiagnostics::flushDeferred() {
 }
 
 bool sameOpenFile(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {};
+  struct stat sb {};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
   if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev) return true;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

@@ -9,9 +9,9 @@
 #include <array>
 #include <climits>
 #include <clocale>
-#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <optional>
 #include <string>
@@ -188,7 +188,8 @@ class CursesPainter : public Painter {
           if ((cell.fg & 15) >= 8 && colours_ < 16) put(enter_bold_mode);
           if (colours_ >= 8) {
             put(tiparm(set_a_foreground, cursesColour(cell.fg & 15)));
-            put(tiparm(set_a_background, cursesColour(colours_ >= 16 ? cell.bg & 15 : cell.bg & 7)));
+            put(tiparm(set_a_background,
+                       cursesColour(colours_ >= 16 ? cell.bg & 15 : cell.bg & 7)));
           }
           penFg = cell.fg;
           penBg = cell.bg;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ using test_support::SkampProcess;
 constexpr auto kStall = std::chrono::seconds(5);
 
 struct Prompt {
-  std::string prefix;  // the first bytes of the prompt, on which the caller answers
+  std::string prefix;                // the first bytes of the prompt, on which the caller answers
   std::vector<std::string> answers;  // by occurrence; the last one repeats
 };
 
@@ -79,44 +80,45 @@ void prepare(const DoorDirectory& dir, const std::string& port) {
   dir.write("DOOR.SYS", platform::crlfLines(test_support::doorSysLines(port, "Eve Eager")));
 }
 
-TEST(EagerCaller, NoKeyIsLostOnAPortNamedInDoorSys) {
+// Twenty-five visits, each in a door directory of its own, the caller on a fresh pty; start
+// runs the door on it.
+void eagerVisits(
+    const std::string& port,
+    const std::function<std::unique_ptr<SkampProcess>(const DoorDirectory&, const Pty&)>& start) {
   for (int visit = 1; visit <= 25; ++visit) {
     SCOPED_TRACE("visit " + std::to_string(visit));
     DoorDirectory dir("skamp-eager-");
     Pty caller(Pty::Slave::HeldRaw);
-    prepare(dir, caller.slavePath());
-    SkampProcess door(dir.path().string(), {"SKAMP.CFG"});
-    const std::string trouble = playEagerly(caller);
-    ASSERT_EQ(trouble, "");
-    ASSERT_TRUE(door.waitForExit(10000));
-    EXPECT_TRUE(door.endedNormally());
+    prepare(dir, port.empty() ? caller.slavePath() : port);
+    const auto door = start(dir, caller);
+    ASSERT_EQ(playEagerly(caller), "");
+    ASSERT_TRUE(door->waitForExit(10000));
+    EXPECT_TRUE(door->endedNormally());
     EXPECT_FALSE(dir.has("DPERR.LOG"));
     EXPECT_NE(dir.read("SKAMP.SCO").find("\"Eve Eager\","), std::string::npos);
   }
 }
 
+TEST(EagerCaller, NoKeyIsLostOnAPortNamedInDoorSys) {
+  eagerVisits("", [](const DoorDirectory& dir, const Pty&) {
+    return std::make_unique<SkampProcess>(dir.path().string(),
+                                          std::vector<std::string>{"SKAMP.CFG"});
+  });
+}
+
 TEST(EagerCaller, NoKeyIsLostOnStandardIo) {
-  for (int visit = 1; visit <= 25; ++visit) {
-    SCOPED_TRACE("visit " + std::to_string(visit));
-    DoorDirectory dir("skamp-eager-");
-    Pty caller(Pty::Slave::HeldRaw);
-    prepare(dir, "COM1:");
+  eagerVisits("COM1:", [](const DoorDirectory& dir, const Pty& caller) {
     const std::string path = caller.slavePath();
-    SkampProcess door(dir.path().string(), {"SKAMP.CFG", "--stdio"}, [&path] {
-      setsid();
-      const int fd = open(path.c_str(), O_RDWR);
-      dup2(fd, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (fd > 2) close(fd);
-    });
-    const std::string trouble = playEagerly(caller);
-    ASSERT_EQ(trouble, "");
-    ASSERT_TRUE(door.waitForExit(10000));
-    EXPECT_TRUE(door.endedNormally());
-    EXPECT_FALSE(dir.has("DPERR.LOG"));
-    EXPECT_NE(dir.read("SKAMP.SCO").find("\"Eve Eager\","), std::string::npos);
-  }
+    return std::make_unique<SkampProcess>(dir.path().string(),
+                                          std::vector<std::string>{"SKAMP.CFG", "--stdio"}, [path] {
+                                            setsid();
+                                            const int fd = open(path.c_str(), O_RDWR);
+                                            dup2(fd, 0);
+                                            dup2(fd, 1);
+                                            dup2(fd, 2);
+                                            if (fd > 2) close(fd);
+                                          });
+  });
 }
 
 }  // namespace

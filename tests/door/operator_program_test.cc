@@ -3,8 +3,8 @@
 // with the system's reason (never on the caller's line), and a door directory the door's user
 // may read but not write.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,9 +75,9 @@ Outcome runDoor(const fs::path& dir, const std::vector<std::string>& args,
 
 // Who owns what in the door directory, all of it root's.
 enum class Layout {
-  Ours,           // the test's own
-  ReadOnly,       // a directory and files nobody may only read (a package install without chown)
-  ScoresKept,     // a directory anyone may write, holding a score file only root may write
+  Ours,        // the test's own
+  ReadOnly,    // a directory and files nobody may only read (a package install without chown)
+  ScoresKept,  // a directory anyone may write, holding a score file only root may write
 };
 
 void arrange(const DoorDirectory& dir, Layout layout) {
@@ -108,24 +108,51 @@ TEST(OperatorProgram, ExitStatusAndStandardError) {
     bool logged;                        // DPERR.LOG gained a record
   };
   const Case cases[] = {
-      {"no arguments", {}, "", Layout::Ours, 2,
+      {"no arguments",
+       {},
+       "",
+       Layout::Ours,
+       2,
        {"SKAMP: error 64 (Bad file name specified) opening a file without a name at location 100",
         "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]"},
        true},
-      {"an unknown option", {"SKAMP.CFG", "--stdoi"}, "", Layout::Ours, 2,
+      {"an unknown option",
+       {"SKAMP.CFG", "--stdoi"},
+       "",
+       Layout::Ours,
+       2,
        {"SKAMP: error 64 (Bad file name specified) opening a file without a name at location 100",
         "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]"},
        true},
-      {"a missing configuration", {"NOCFG.CFG"}, "", Layout::Ours, 1,
-       {"SKAMP: error 53 (No such file or directory) opening NOCFG.CFG at location 100"}, true},
+      {"a missing configuration",
+       {"NOCFG.CFG"},
+       "",
+       Layout::Ours,
+       1,
+       {"SKAMP: error 53 (No such file or directory) opening NOCFG.CFG at location 100"},
+       true},
       {"a normal quit", {"LOCAL"}, test_support::kLocalVisitKeys, Layout::Ours, 0, {}, false},
-      {"a quit where the door may only read", {"LOCAL"}, test_support::kLocalVisitKeys,
-       Layout::ReadOnly, 0, {}, false},
-      {"a save where the door may only read", {"LOCAL"}, kLocalGameKeys, Layout::ReadOnly, 1,
-       {"SKAMP: error 70 (Permission denied) opening SKAMP.SCO.LCK at location 220"}, false},
-      {"a save over a score file the door may not write", {"LOCAL"}, kLocalGameKeys,
-       Layout::ScoresKept, 1,
-       {"SKAMP: error 70 (Permission denied) replacing SKAMP.SCO at location 220"}, true},
+      {"a quit where the door may only read",
+       {"LOCAL"},
+       test_support::kLocalVisitKeys,
+       Layout::ReadOnly,
+       0,
+       {},
+       false},
+      {"a save where the door may only read",
+       {"LOCAL"},
+       kLocalGameKeys,
+       Layout::ReadOnly,
+       1,
+       {"SKAMP: error 70 (Permission denied) opening SKAMP.SCO.LCK at location 220"},
+       false},
+      {"a save over a score file the door may not write",
+       {"LOCAL"},
+       kLocalGameKeys,
+       Layout::ScoresKept,
+       1,
+       {"SKAMP: error 70 (Permission denied) replacing SKAMP.SCO at location 220"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +212,9 @@ class TmuxConsole {
                       " 2>/dev/null; echo ended >" + (dir / "ENDED").string() + "; sleep 600"));
   }
   ~TmuxConsole() { shell(tmux_ + " kill-server 2>/dev/null"); }
-  std::vector<std::string> screen() { return lines(shell(tmux_ + " capture-pane -p -t door").output); }
+  std::vector<std::string> screen() {
+    return lines(shell(tmux_ + " capture-pane -p -t door").output);
+  }
   void press(const std::string& key) { shell(tmux_ + " send-keys -t door " + key); }
 
  private:
