@@ -92,7 +92,10 @@ int main() {
   script += "8\r\r\rN\r\r";
   h.caller.clearReceived();
   h.caller.type(script);
-  if (!h.endsProgram([&] { door::startGame(s); })) {
+  if (!h.endsProgram([&] {
+        door::playGame(s);
+        door::finishGame(s);
+      })) {
     std::fprintf(stderr, "the game did not end\n");
     return 1;
   }

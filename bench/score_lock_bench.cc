@@ -51,8 +51,7 @@ std::string rankedTable() {
   std::string text = "\"Leader\",99\r\n";
   for (int i = 1; i <= 150; ++i) {
     char line[64];
-    std::snprintf(line, sizeof line, "\"Player %03d\",%d,\"03-01-1991\"\r\n", i,
-                  (151 - i) * 1000);
+    std::snprintf(line, sizeof line, "\"Player %03d\",%d,\"03-01-1991\"\r\n", i, (151 - i) * 1000);
     text += line;
   }
   return text;
@@ -126,7 +125,7 @@ int main(int argc, char** argv) {
       h.s.accountBalance = 200000;
       h.pressKeys("N\r\r");
       const auto start = Clock::now();
-      h.endsProgram([&] { door::saveScores(h.s); });
+      h.endsProgram([&] { door::finishGame(h.s); });
       saveMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     const std::string disk = "fsync " + std::to_string(delay) + " ms";

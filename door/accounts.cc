@@ -5,7 +5,6 @@
 #include <string>
 
 #include "door/colour.h"
-#include "door/menu.h"
 #include "door/output.h"
 #include "door/score_file.h"
 
@@ -29,9 +28,11 @@ void showZeroBalanceNotice(DoorSession& s) {
 }  // namespace
 
 void settleAccount(DoorSession& s) {
-  if (!s.scores.playerFound) openNewRecord(s);
+  if (!s.scores.playerFound) {
+    openNewRecord(s);
+    return;
+  }
   s.accountBalance = s.scores.records[s.scores.playerIndex].score;
-  mainMenu(s);
 }
 
 void openNewRecord(DoorSession& s) {
@@ -49,19 +50,10 @@ void openNewRecord(DoorSession& s) {
     t.playerIndex = 0;
   }
   showZeroBalanceNotice(s);
-  mainMenu(s);
 }
 
 void startNewMonth(DoorSession& s) {
   rollTableOver(s.scores);
-}
-
-void rollTableOver(ScoreTable& table) {
-  table.highScorerName = table.records[1].playerName;
-  table.highScore = table.records[1].score;
-  for (int i = 1; i <= table.recordCount; ++i) table.records[i] = ScoreRecord{};
-  table.recordCount = 0;
-  table.playerIndex = 0;
 }
 
 }  // namespace door

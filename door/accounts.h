@@ -6,10 +6,8 @@
 
 namespace door {
 
-[[noreturn]] void settleAccount(DoorSession& s);
-[[noreturn]] void openNewRecord(DoorSession& s);
+void settleAccount(DoorSession& s);
+void openNewRecord(DoorSession& s);
 void startNewMonth(DoorSession& s);
-// The roll-over on any table: slot 1 becomes last month's high scorer, every entry goes.
-void rollTableOver(ScoreTable& table);
 
 }  // namespace door

@@ -19,7 +19,6 @@
 #include "door/game_screens.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "door/score_file.h"
 
 namespace door {
 
@@ -90,6 +89,12 @@ void seedForMove(DoorSession& s) {
   ++s.computerMovesChosen;
 }
 
+void setUpRound(GameState& g) {
+  g.catchValue = kRoundTable[g.round].catchValue;
+  g.movesAllowed = kRoundTable[g.round].moves;
+  g.movesLeft = kRoundTable[g.round].moves;
+}
+
 }  // namespace
 
 MoveDelta moveDelta(char digit) {
@@ -122,17 +127,23 @@ bool moveAllowed(int row, int col, char digit) {
   return r >= kTopRow && r <= kBottomRow && c >= kLeftCol && c <= kRightCol;
 }
 
-void startGame(DoorSession& s) {
+void playGame(DoorSession& s) {
   GameState& g = s.game;
   g.gameScore = 0;
   g.round = 1;
-  g.catchValue = kRoundTable[1].catchValue;
-  g.movesAllowed = kRoundTable[1].moves;
-  g.movesLeft = kRoundTable[1].moves;
-  playRound(s);
+  setUpRound(g);
+  for (;;) {
+    if (playRound(s) == RoundEnd::Quit) return;
+    g.round += 1;
+    if (g.round >= 8) return;
+    // Set before the question, so a declined round is never played.
+    setUpRound(g);
+    if (!askAnotherRound(s)) return;
+    clearScreen(s);
+  }
 }
 
-void playRound(DoorSession& s) {
+RoundEnd playRound(DoorSession& s) {
   GameState& g = s.game;
   clearScreen(s);
   // No paging inside a game: with nonStop set the More prompt only resets the line count.
@@ -150,8 +161,9 @@ void playRound(DoorSession& s) {
   for (;;) {
     // Chosen from the positions before either piece moves, and kept through refused answers.
     chooseComputerMove(s);
-    const char digit = readHumanMove(s);
-    movePiece(s, Piece::Human, digit);
+    const std::optional<char> digit = readHumanMove(s);
+    if (!digit) return RoundEnd::Quit;
+    movePiece(s, Piece::Human, *digit);
     movePiece(s, Piece::Computer, static_cast<char>('0' + g.computerMove));
     // The computer's dot may have landed on the player's square.
     drawPiece(s, Piece::Human, g.humanRow, g.humanCol);
@@ -162,12 +174,12 @@ void playRound(DoorSession& s) {
       positionCursor(s, 22, 5, PrefixKind::Ansi);
       pressEnter(s);
       showRoundWon(s);
-      finishRound(s);
+      return RoundEnd::Won;
     }
     g.movesLeft -= 1;
     if (g.movesLeft <= 0) {
       showRoundLost(s);
-      finishRound(s);
+      return RoundEnd::Lost;
     }
     updateMovesLeft(s);
     clearPromptRows(s);
@@ -189,7 +201,7 @@ void chooseComputerMove(DoorSession& s) {
   }
 }
 
-char readHumanMove(DoorSession& s) {
+std::optional<char> readHumanMove(DoorSession& s) {
   GameState& g = s.game;
   for (;;) {
     showMovePrompt(s);
@@ -198,7 +210,7 @@ char readHumanMove(DoorSession& s) {
     if (answer.size() == 1 && isMoveDigit(answer[0])) {
       if (moveAllowed(g.humanRow, g.humanCol, answer[0])) return answer[0];
     } else if (answer == "Q") {
-      endGame(s);
+      return std::nullopt;
     }
     ringBell(s);
     clearPromptRows(s);
@@ -217,23 +229,6 @@ void movePiece(DoorSession& s, Piece piece, char digit) {
   row += d.dRow;
   col += d.dCol;
   drawPiece(s, piece, row, col);
-}
-
-void finishRound(DoorSession& s) {
-  GameState& g = s.game;
-  g.round += 1;
-  if (g.round >= 8) endGame(s);
-  // Set before the question, so a declined round is never played.
-  g.catchValue = kRoundTable[g.round].catchValue;
-  g.movesAllowed = kRoundTable[g.round].moves;
-  g.movesLeft = kRoundTable[g.round].moves;
-  if (askAnotherRound(s) == "N") endGame(s);
-  clearScreen(s);
-  playRound(s);
-}
-
-void endGame(DoorSession& s) {
-  saveScores(s);
 }
 
 }  // namespace door

@@ -2,6 +2,8 @@
 // the computer's random moves and the catch.
 #pragma once
 
+#include <optional>
+
 #include "door/session.h"
 
 namespace door {
@@ -14,15 +16,16 @@ MoveDelta moveDelta(char digit);
 // The edge rule: may a piece on (row, col) move by digit d and stay on the board?
 bool moveAllowed(int row, int col, char digit);
 
-[[noreturn]] void startGame(DoorSession& s);
-[[noreturn]] void playRound(DoorSession& s);
+// A game from round 1 until the seventh round is over, the caller declines another round or
+// answers Q to a move.
+void playGame(DoorSession& s);
+enum class RoundEnd { Won, Lost, Quit };
+// One round on a fresh board: moves until the catch, the last move, or Q.
+RoundEnd playRound(DoorSession& s);
 void chooseComputerMove(DoorSession& s);
-// The player's valid move digit; Q ends the game and does not return.
-char readHumanMove(DoorSession& s);
+// The player's valid move digit, or nothing when the answer was Q.
+std::optional<char> readHumanMove(DoorSession& s);
 enum class Piece { Human, Computer };
 void movePiece(DoorSession& s, Piece piece, char digit);
-[[noreturn]] void finishRound(DoorSession& s);
-// saveScores and what follows it.
-[[noreturn]] void endGame(DoorSession& s);
 
 }  // namespace door

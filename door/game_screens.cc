@@ -8,7 +8,6 @@
 #include "door/colour.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "door/score_screens.h"
 
 namespace door {
 
@@ -161,7 +160,7 @@ void showRoundLost(DoorSession& s) {
   showRoundResult(s, "You missed the computer!  ", "You LOST!", colourRed);
 }
 
-std::string askAnotherRound(DoorSession& s) {
+bool askAnotherRound(DoorSession& s) {
   for (;;) {
     at(s, 11, 27);
     print(s, "Play another round (", colourBrightWhite);
@@ -172,7 +171,7 @@ std::string askAnotherRound(DoorSession& s) {
     print(s, "", colourLightBlue);
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
-    if (answer == "Y" || answer == "N") return answer;
+    if (answer == "Y" || answer == "N") return answer == "Y";
     ringBell(s);
     at(s, 11, 1);
     s.outputLine = kBlankRow;
@@ -180,7 +179,7 @@ std::string askAnotherRound(DoorSession& s) {
   }
 }
 
-void askSeeScores(DoorSession& s) {
+bool askSeeScores(DoorSession& s) {
   clearScreen(s);
   for (;;) {
     at(s, 12, 15);
@@ -192,11 +191,7 @@ void askSeeScores(DoorSession& s) {
     print(s, "", colourLightRed);
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
-    if (answer == "Y") {
-      showScores(s, ScoresForm::EndOfVisit);
-      finishVisit(s);  // not reached: the end-of-visit list goes on to finishVisit itself
-    }
-    if (answer == "N") finishVisit(s);
+    if (answer == "Y" || answer == "N") return answer == "Y";
     ringBell(s);
     at(s, 12, 68);
     s.outputLine = std::string(11, ' ');

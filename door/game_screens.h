@@ -15,9 +15,10 @@ void clearPromptRows(DoorSession& s);
 void updateMovesLeft(DoorSession& s);
 void showRoundWon(DoorSession& s);
 void showRoundLost(DoorSession& s);
-// "Y" or "N".
-std::string askAnotherRound(DoorSession& s);
-[[noreturn]] void askSeeScores(DoorSession& s);
+// "Play another round (Y/N)?": true for Y.
+bool askAnotherRound(DoorSession& s);
+// "Game complete.  Do you wish to see the scores (Y/N)?": true for Y.
+bool askSeeScores(DoorSession& s);
 // "$" and the amount grouped in thousands.
 std::string moneyText(double amount);
 

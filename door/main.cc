@@ -13,6 +13,7 @@
 
 #include "common/text.h"
 #include "door/session.h"
+#include "door/visit.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/diagnostics.h"

@@ -6,11 +6,8 @@
 
 #include "common/text.h"
 #include "door/colour.h"
-#include "door/game.h"
 #include "door/input.h"
-#include "door/instructions.h"
 #include "door/output.h"
-#include "door/score_screens.h"
 
 namespace door {
 
@@ -46,8 +43,9 @@ void drawMenu(DoorSession& s) {
   colourLightGreen(s);  // the colour of the answer's echo
 }
 
-// Returns when the caller changes their mind; "Y" ends the program.
-void confirmQuit(DoorSession& s) {
+}  // namespace
+
+bool confirmQuit(DoorSession& s) {
   for (;;) {
     clearScreen(s);
     positionCursor(s, 12, 20, PrefixKind::Escape);
@@ -56,30 +54,22 @@ void confirmQuit(DoorSession& s) {
     colourLightGreen(s);
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
-    if (answer == "Y") closeDoor(s);
-    if (answer == "N") return;
+    if (answer == "Y") return true;
+    if (answer == "N") return false;
     ringBell(s);
   }
 }
 
-}  // namespace
-
-void mainMenu(DoorSession& s) {
+MenuChoice mainMenu(DoorSession& s) {
   for (;;) {
     drawMenu(s);
     readLine(s);
     // Compared exactly as typed: "1 " or "01" is not a choice.
-    if (s.inputLine == "1") {
-      startGame(s);
-    } else if (s.inputLine == "2") {
-      showScores(s, ScoresForm::Menu);
-    } else if (s.inputLine == "3") {
-      showInstructions(s);
-    } else if (s.inputLine == "4") {
-      confirmQuit(s);
-    } else {
-      ringBell(s);
-    }
+    if (s.inputLine == "1") return MenuChoice::Play;
+    if (s.inputLine == "2") return MenuChoice::Scores;
+    if (s.inputLine == "3") return MenuChoice::Instructions;
+    if (s.inputLine == "4") return MenuChoice::Quit;
+    ringBell(s);
   }
 }
 

@@ -5,7 +5,11 @@
 
 namespace door {
 
-// Never returns: the visit ends in a game, or in closeDoor after the confirmation.
-[[noreturn]] void mainMenu(DoorSession& s);
+enum class MenuChoice { Play, Scores, Instructions, Quit };
+
+// Draws the menu and asks until the caller picks one of its four entries.
+MenuChoice mainMenu(DoorSession& s);
+// "Do you really want to quit": true for Y, false for N.
+bool confirmQuit(DoorSession& s);
 
 }  // namespace door

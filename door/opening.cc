@@ -1,19 +1,14 @@
 // The opening screens: the maker's logo (a drinking glass in block characters, rows 5 to 16,
 // symmetric about column 40) with the credit line, and the title screen with the kind of board
-// the door was set up for; then the score file, the second reading of the configuration and
-// the caller's account.
+// the door was set up for.
 #include "door/opening.h"
 
 #include <string>
 
-#include "common/door_config.h"
 #include "common/text.h"
-#include "door/accounts.h"
 #include "door/colour.h"
-#include "door/error_trap.h"
 #include "door/hot_keys.h"
 #include "door/output.h"
-#include "door/score_file.h"
 
 namespace door {
 
@@ -47,12 +42,6 @@ void showOpeningScreens(DoorSession& s) {
   showLogo(s);
   showTitleScreen(s);
   clearScreen(s);
-  loadScores(s);
-  if (s.commandLine != "LOCAL") {
-    s.configLines =
-        atLocation(kLocationConfigLines, [&] { return common::readConfigLines(s.commandLine); });
-  }
-  settleAccount(s);
 }
 
 void showLogo(DoorSession& s) {

@@ -1,12 +1,12 @@
 // The opening screens: the maker's logo with the glass, and the title screen with the line
-// naming the kind of board; then the score file and the account.
+// naming the kind of board, each cleared away before the next.
 #pragma once
 
 #include "door/session.h"
 
 namespace door {
 
-[[noreturn]] void showOpeningScreens(DoorSession& s);
+void showOpeningScreens(DoorSession& s);
 void showLogo(DoorSession& s);
 void showTitleScreen(DoorSession& s);
 

@@ -11,11 +11,7 @@
 #include <utility>
 
 #include "common/text.h"
-#include "door/accounts.h"
-#include "door/colour.h"
 #include "door/error_trap.h"
-#include "door/game_screens.h"
-#include "door/output.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/hangup_signal.h"
@@ -162,28 +158,33 @@ void keepPending(const std::string& path, const ScoreRecord& result) {
 // caller is told once when they take more than a moment.
 class SaveWaits {
  public:
-  SaveWaits(DoorSession& s, const std::string& path, const ScoreRecord& result)
-      : s_(s), path_(path), result_(result), start_(SteadyClock::now()) {}
+  SaveWaits(const ScoreFileWaits& waits, const std::function<void()>& tellWaiting,
+            const std::string& path, const ScoreRecord& result)
+      : waits_(waits),
+        tellWaiting_(tellWaiting),
+        path_(path),
+        result_(result),
+        start_(SteadyClock::now()) {}
 
   // Waits for the lock; false when it did not come within the limit (or a hang-up came).
   // The lock is never held while the caller is told: the telling may be long (a sysop's chat).
   bool forLock(std::unique_ptr<platform::FileLock>& lock) {
     if (lock->held()) return true;
     if (!told_) {
-      if (waitForScoreLock(*lock, start_ + scoreFileWaits.tell)) return true;
+      if (waitForScoreLock(*lock, start_ + waits_.tell)) return true;
       if (platform::hangupSignalled()) return false;
       lock.reset();
       tell();
       lock = std::make_unique<platform::FileLock>(path_, platform::FileLock::Mode::Exclusive);
     }
-    return waitForScoreLock(*lock, start_ + scoreFileWaits.limit);
+    return waitForScoreLock(*lock, start_ + waits_.limit);
   }
 
   // After a round lost to another node's save: whether to start again.
   bool again() {
     const auto waited = SteadyClock::now() - start_;
-    if (waited >= scoreFileWaits.limit) return false;
-    if (waited >= scoreFileWaits.tell) tell();
+    if (waited >= waits_.limit) return false;
+    if (waited >= waits_.tell) tell();
     return true;
   }
 
@@ -192,9 +193,7 @@ class SaveWaits {
     if (told_) return;
     told_ = true;
     try {
-      positionCursor(s_, 12, 15, PrefixKind::Escape);
-      print(s_, kSavingLine, colourBrightWhite);
-      sendLine(s_);
+      if (tellWaiting_) tellWaiting_();
     } catch (...) {
       // The visit ends here (carrier lost, the time up, the sysop's F10), but the game was
       // finished: its result is kept.
@@ -203,16 +202,18 @@ class SaveWaits {
     }
   }
 
-  DoorSession& s_;
+  const ScoreFileWaits& waits_;
+  const std::function<void()>& tellWaiting_;
   const std::string& path_;
   const ScoreRecord& result_;
   const SteadyClock::time_point start_;
   bool told_ = false;
 };
 
-void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& today) {
+void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& today,
+                 const std::function<void()>& tellWaiting) {
   const std::string path = platform::resolveDosPath(kScoreFileName);
-  SaveWaits waits(s, path, result);
+  SaveWaits waits(s.scoreWaits, tellWaiting, path, result);
   for (;;) {
     // Other nodes may have saved since this visit loaded: the result goes into the file as it
     // is now, so their entries survive. The new file is written and synced before the lock.
@@ -402,12 +403,18 @@ void loadScores(DoorSession& s) {
   });
 }
 
-void saveScores(DoorSession& s) {
-  clearScreen(s);
+void saveScores(DoorSession& s, const std::function<void()>& tellWaiting) {
   const std::string today = s.clock->dateText();
   const ScoreRecord result{storedName(s.callerName), s.accountBalance, today};
-  atLocation(kLocationSaveScores, [&] { storeResult(s, result, today); });
-  askSeeScores(s);
+  atLocation(kLocationSaveScores, [&] { storeResult(s, result, today, tellWaiting); });
+}
+
+void rollTableOver(ScoreTable& table) {
+  table.highScorerName = table.records[1].playerName;
+  table.highScore = table.records[1].score;
+  for (int i = 1; i <= table.recordCount; ++i) table.records[i] = ScoreRecord{};
+  table.recordCount = 0;
+  table.playerIndex = 0;
 }
 
 void sortScores(ScoreTable& table) {

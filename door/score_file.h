@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,20 +24,16 @@ namespace door {
 
 inline constexpr const char* kScoreFileName = "SKAMP.SCO";
 inline constexpr const char* kPendingExtension = ".PND";
-inline constexpr const char* kSavingLine = "Saving your score -- please wait...";
-
-// How long a save waits for the lock before it tells the caller (kSavingLine), and before it
-// keeps the result as a pending record instead; the bulletins wait as long. Tests shorten them.
-struct ScoreFileWaits {
-  std::chrono::milliseconds tell{1000};
-  std::chrono::milliseconds limit{30000};
-};
-inline ScoreFileWaits scoreFileWaits;
 
 void loadScores(DoorSession& s);
-// Stores the caller's result, sorts and rewrites the file, then askSeeScores.
-[[noreturn]] void saveScores(DoorSession& s);
+// Stores the caller's result (accountBalance) into the file as it stands now, and leaves in
+// s.scores the table as saved. A save that waits longer than s.scoreWaits.tell calls
+// tellWaiting once, without holding the lock; if that throws (the visit ends meanwhile), the
+// result is kept as a pending record first.
+void saveScores(DoorSession& s, const std::function<void()>& tellWaiting);
 void sortScores(ScoreTable& table);
+// The month's roll-over on any table: slot 1 becomes last month's high scorer, every entry goes.
+void rollTableOver(ScoreTable& table);
 
 // The file and its pending records as they stand, read without a lock. The pending records are
 // read first: a save that merges and deletes them in between is then seen in the file.

@@ -84,14 +84,14 @@ Staged stageBulletins(const DoorSession& s, const ScoreTable& table) {
   Staged staged;
   atLocation(kLocationColourBulletin, [&] {
     staged.colour = std::make_unique<platform::StagedFile>(
-        platform::resolveDosPath(configLine(s, common::kColourBulletinLine)),
-        colourBulletin(table), kInPlace);
+        platform::resolveDosPath(configLine(s, common::kColourBulletinLine)), colourBulletin(table),
+        kInPlace);
   });
   try {
     atLocation(kLocationPlainBulletin, [&] {
       staged.plain = std::make_unique<platform::StagedFile>(
-          platform::resolveDosPath(configLine(s, common::kPlainBulletinLine)),
-          plainBulletin(table), kInPlace);
+          platform::resolveDosPath(configLine(s, common::kPlainBulletinLine)), plainBulletin(table),
+          kInPlace);
     });
   } catch (const DoorFailure&) {
     staged.plainFailure = std::current_exception();
@@ -118,7 +118,7 @@ std::string entryRow(const ScoreRecord& record) {
          common::padRight(moneyText(record.score), 20) + common::padRight(record.lastPlayed, 8);
 }
 
-void showScores(DoorSession& s, ScoresForm form) {
+void showScores(DoorSession& s) {
   const ScoreTable& t = s.scores;
   clearScreen(s);
   positionCursor(s, 1, 1, PrefixKind::Ansi);
@@ -134,7 +134,12 @@ void showScores(DoorSession& s, ScoresForm form) {
   for (int i = 1; i <= t.recordCount; ++i) printLine(s, entryRow(t.records[i]), colourBrightWhite);
   positionCursor(s, 20, 1, PrefixKind::Escape);
   pressEnter(s);
-  if (form == ScoresForm::EndOfVisit) finishVisit(s);
+}
+
+void showSavingLine(DoorSession& s) {
+  positionCursor(s, 12, 15, PrefixKind::Escape);
+  print(s, kSavingLine, colourBrightWhite);
+  sendLine(s);
 }
 
 void finishVisit(DoorSession& s) {
@@ -149,7 +154,6 @@ void finishVisit(DoorSession& s) {
   sendLine(s);
   positionCursor(s, 14, 15, PrefixKind::Escape);
   pressEnter(s);
-  closeDoor(s);
 }
 
 void writeBulletins(DoorSession& s) {
@@ -160,9 +164,8 @@ void writeBulletins(DoorSession& s) {
   // nodes' bulletins go out in the order of their reads. The slow part, writing and syncing
   // them, comes before the lock. Without the lock in time (or when this visit's own save could
   // not have it) they show this visit's table.
-  const auto deadline =
-      std::chrono::steady_clock::now() +
-      (s.scores.keptPending ? std::chrono::milliseconds(0) : scoreFileWaits.limit);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        (s.scores.keptPending ? std::chrono::milliseconds(0) : s.scoreWaits.limit);
   const std::string today = s.clock->dateText();
   for (;;) {
     std::string path;

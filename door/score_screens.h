@@ -7,10 +7,13 @@
 
 namespace door {
 
-enum class ScoresForm { Menu, EndOfVisit };
-// Menu form returns (the menu is drawn again); the end-of-visit form goes on to finishVisit.
-void showScores(DoorSession& s, ScoresForm form);
-[[noreturn]] void finishVisit(DoorSession& s);
+inline constexpr const char* kSavingLine = "Saving your score -- please wait...";
+
+void showScores(DoorSession& s);
+// The line a save shows when the score file's lock keeps it waiting.
+void showSavingLine(DoorSession& s);
+// The bulletins, then "Returning to <board> ..." and a last Enter.
+void finishVisit(DoorSession& s);
 void writeBulletins(DoorSession& s);
 // The entry row shared by the screen and both bulletins.
 std::string entryRow(const ScoreRecord& record);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <string>
 
 namespace door {
@@ -24,6 +25,13 @@ struct ScoreTable {
   // The save could not have the file's lock in time: this visit's result waits beside the file
   // as a pending record, and the table is what this visit holds rather than what is on disk.
   bool keptPending = false;
+};
+
+// How long a save waits for the score file's lock before it tells the caller, and before it
+// keeps the result as a pending record instead; the bulletins wait as long. Tests shorten them.
+struct ScoreFileWaits {
+  std::chrono::milliseconds tell{1000};
+  std::chrono::milliseconds limit{30000};
 };
 
 }  // namespace door

@@ -14,7 +14,6 @@
 #include "door/drop_file.h"
 #include "door/error_trap.h"
 #include "door/hot_keys.h"
-#include "door/opening.h"
 #include "door/output.h"
 #include "door/time_limit.h"
 
@@ -147,38 +146,6 @@ void startSession(DoorSession& s, const std::string& argument) {
       s.sessionStart + static_cast<long>(std::clamp(seconds, -kLongestBudget, kLongestBudget));
 }
 
-void doorStartup(DoorSession& s, const std::string& argument) {
-  startSession(s, argument);
-  showOpeningScreens(s);
-}
-
-int runDoor(DoorSession& s, const std::string& argument) {
-  // The trap's own messages may end the visit by another exit (the time limit during
-  // start-up, a caller gone): the status still says it failed.
-  auto status = [&] {
-    if (argument.empty()) return kExitInvalidCommandLine;
-    return s.errorTrapped ? kExitFailure : kExitVisitEnded;
-  };
-  try {
-    try {
-      doorStartup(s, argument);
-    } catch (const DoorFailure& failure) {
-      errorTrap(s, failure);
-    } catch (const platform::PlatformError& error) {
-      errorTrap(s, DoorFailure{errorNumberFor(error.kind), kLocationNone, error.doing, error.reason});
-    } catch (const std::exception& error) {
-      errorTrap(s, DoorFailure{kInternalError, kLocationNone, "", error.what()});
-    }
-  } catch (const DoorEnd&) {
-    return status();
-  } catch (...) {
-    // The trap failed in a way it could not handle itself: still hand the caller back.
-    releaseLine(s, ReleaseMode::KeepDtr);
-    return kExitFailure;
-  }
-  return status();
-}
-
 void openSerialLine(DoorSession& s, const std::string& openText) {
   atLocation(kLocationOpenLine, [&] { s.line.open(openText); });
 }
@@ -228,7 +195,7 @@ void closeDoor(DoorSession& s) {
   sendLine(s);
   releaseLine(s, ReleaseMode::KeepDtr);
   restorePortTable(s);
-  throw DoorEnd{};
+  s.visitClosed = true;
 }
 
 }  // namespace door

@@ -106,6 +106,8 @@ struct DoorSession {
 
   // Error trap.
   int errorTrapped = kFalse;
+  // Set by closeDoor: the visit ended the ordinary way and the line is released.
+  bool visitClosed = false;
 
   // Colour.
   std::string ansiPrefix;
@@ -114,28 +116,19 @@ struct DoorSession {
   // Game, scores and account.
   GameState game;
   ScoreTable scores;
+  ScoreFileWaits scoreWaits;
   double accountBalance = 0;
 };
 
-// Start-up in the order of its steps; continues into the opening screens and never returns
-// (it ends by throwing DoorEnd or DoorFailure).
-[[noreturn]] void doorStartup(DoorSession& s, const std::string& argument);
-// The steps of start-up up to and including the time budget, without the opening screens.
+// The steps of start-up up to and including the time budget.
 void startSession(DoorSession& s, const std::string& argument);
-// Exit statuses: a visit that ended the ordinary way (quit, a finished game, carrier lost, time
-// up, idle time-out, the sysop's F10), one the error trap ended, an invalid command line.
-enum ExitStatus { kExitVisitEnded = 0, kExitFailure = 1, kExitInvalidCommandLine = 2 };
-
-// The whole program around a session: start-up, the error trap for any failure, and the end.
-// Returns the exit status.
-int runDoor(DoorSession& s, const std::string& argument);
 
 void openSerialLine(DoorSession& s, const std::string& openText);
 // The last step of every exit: closes the line; DTR stays raised.
 void releaseLine(DoorSession& s, ReleaseMode mode);
 void restorePortTable(DoorSession& s);
-// The ordinary goodbye: the closing line, releaseLine, restorePortTable, end of program.
-[[noreturn]] void closeDoor(DoorSession& s);
+// The ordinary goodbye: the closing line, releaseLine, restorePortTable; the visit is over.
+void closeDoor(DoorSession& s);
 // releaseLine then DoorEnd.
 [[noreturn]] void endProgram(DoorSession& s, ReleaseMode mode);
 

@@ -64,7 +64,10 @@ TEST(SettleAccount, Cases) {
     loadScores(h.s);
     // Enter at the notice if there is one (an empty menu answer otherwise), then quit.
     h.caller.type("\r4\rY\r");
-    EXPECT_TRUE(h.endsProgram([&] { settleAccount(h.s); }));
+    EXPECT_TRUE(h.endsProgram([&] {
+      settleAccount(h.s);
+      runMainMenu(h.s);
+    }));
     const ScoreTable& t = h.s.scores;
     EXPECT_EQ(h.s.accountBalance, c.balance);
     EXPECT_EQ(t.recordCount, c.recordCount);
@@ -89,7 +92,10 @@ TEST(SettleAccount, ANewPlayerLeavesTheOtherEntriesAsTheyWere) {
   loadScores(h.s);
   const ScoreTable before = h.s.scores;
   h.pressKeys("\r4\rY\r");
-  EXPECT_TRUE(h.endsProgram([&] { settleAccount(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] {
+    settleAccount(h.s);
+    runMainMenu(h.s);
+  }));
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(h.s.scores.records[i].playerName, before.records[i].playerName);
     EXPECT_EQ(h.s.scores.records[i].score, before.records[i].score);
@@ -103,7 +109,10 @@ TEST(SettleAccount, NoticeStartsAtColumn11OfRows9To11) {
   h.startLocal();
   loadScores(h.s);
   // No key at the notice's Enter prompt: the input time-out ends the visit on this screen.
-  EXPECT_TRUE(h.endsProgram([&] { settleAccount(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] {
+    settleAccount(h.s);
+    runMainMenu(h.s);
+  }));
   EXPECT_EQ(testing::screenRow(h.s, 9).substr(0, 20), std::string(10, ' ') + "Since your");
   EXPECT_EQ(testing::screenRow(h.s, 10).substr(0, 19), std::string(10, ' ') + "happened.");
   EXPECT_EQ(testing::screenRow(h.s, 11).substr(0, 23), std::string(10, ' ') + "time playing.");
@@ -120,7 +129,10 @@ TEST(OpenNewRecord, AFullTableIsNotOverrun) {
   h.startLocal();
   loadScores(h.s);
   h.pressKeys("\r4\rY\r");
-  EXPECT_TRUE(h.endsProgram([&] { settleAccount(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] {
+    settleAccount(h.s);
+    runMainMenu(h.s);
+  }));
   EXPECT_EQ(h.s.scores.recordCount, ScoreTable::kSlots);
   EXPECT_EQ(h.s.scores.playerIndex, 0);  // settled when the game is saved
   EXPECT_EQ(h.s.scores.records[ScoreTable::kSlots].playerName, "P150");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "door/session.h"
+#include "door/visit.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "tests/support/pty.h"
@@ -84,7 +85,8 @@ class DoorHarness {
   void startCaller(const VisitOptions& options = {});
   // start-up with "LOCAL".
   void startLocal();
-  // Runs f and reports whether it ended the program (DoorEnd). A DoorFailure escapes.
+  // Runs f and reports whether it ended the program: by an exit (DoorEnd), or by the ordinary
+  // goodbye. A DoorFailure escapes.
   template <class F>
   bool endsProgram(F&& f) {
     try {
@@ -92,7 +94,7 @@ class DoorHarness {
     } catch (const DoorEnd&) {
       return true;
     }
-    return false;
+    return s.visitClosed;
   }
   // The whole program, as SKAMP <argument> would run it; returns when it ends.
   void runProgram(const std::string& argument = "SKAMP.CFG");

@@ -190,7 +190,10 @@ class GameVisit {
   // Types the caller's whole script, then plays; true when the game ended the program.
   bool play(const std::string& script) {
     h.caller.type(script);
-    return h.endsProgram([&] { startGame(s); });
+    return h.endsProgram([&] {
+      playGame(s);
+      finishGame(s);
+    });
   }
   // The caller's line of SKAMP.SCO, after the high scorer's.
   std::string savedEntry() {
@@ -553,7 +556,10 @@ TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     h.caller.type("5\rQ\r" + kAfterGame);
   });
-  const bool ended = h.endsProgram([&] { startGame(s); });
+  const bool ended = h.endsProgram([&] {
+    playGame(s);
+    finishGame(s);
+  });
   late.join();
   ASSERT_TRUE(ended);
 

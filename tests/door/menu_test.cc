@@ -73,7 +73,7 @@ std::string visitMenu(DoorHarness& h, const std::string& script, bool colour = t
   h.startCaller(callerWith(colour));
   h.caller.clearReceived();
   h.caller.type(script);
-  EXPECT_TRUE(h.endsProgram([&] { mainMenu(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] { runMainMenu(h.s); }));
   return h.caller.received();
 }
 
@@ -165,7 +165,7 @@ TEST(MainMenu, TheSysopQuitsALocalSession) {
   DoorHarness h;
   h.startLocal();
   h.pressKeys("4\ry\r");
-  EXPECT_TRUE(h.endsProgram([&] { mainMenu(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] { runMainMenu(h.s); }));
   bool goodbye = false;
   for (int row = 1; row <= 23; ++row)
     goodbye = goodbye || screenRow(h.s, row).find("Closing Door and Returning to BBS ....") !=

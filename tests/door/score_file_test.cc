@@ -22,6 +22,7 @@
 
 #include "door/accounts.h"
 #include "door/error_trap.h"
+#include "door/score_screens.h"
 #include "door/session.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"
@@ -172,7 +173,7 @@ class SaveScoresTest : public ::testing::Test {
   void save(double balance) {
     h.s.accountBalance = balance;
     h.pressKeys("N\r\r");  // no list; Enter at the farewell
-    EXPECT_TRUE(h.endsProgram([&] { saveScores(h.s); }));
+    EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
   }
   DoorHarness h;
 };
@@ -206,7 +207,7 @@ TEST(SaveScores, OrdersByScoreAndKeepsTheOrderOfEqualScores) {
     loadScores(fresh.s);
     fresh.s.accountBalance = c.balance;
     fresh.pressKeys("N\r\r");
-    EXPECT_TRUE(fresh.endsProgram([&] { saveScores(fresh.s); }));
+    EXPECT_TRUE(fresh.endsProgram([&] { finishGame(fresh.s); }));
     EXPECT_EQ(fresh.readFile("SKAMP.SCO"), c.file);
   }
 }
@@ -216,7 +217,7 @@ TEST_F(SaveScoresTest, UpdatesOnlyTheLaterOfTwoEntriesOfTheCaller) {
   ASSERT_EQ(h.s.scores.playerIndex, 2);
   h.pressKeys("N\r\r");
   h.s.accountBalance = 20;
-  EXPECT_TRUE(h.endsProgram([&] { saveScores(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
   EXPECT_EQ(h.readFile("SKAMP.SCO"), "\"\",0\r\n" + entryLine("SysOp", 30, "03-01-1991") +
                                          entryLine("SysOp", 20, "03-14-1991"));
 }
@@ -229,7 +230,7 @@ TEST_F(SaveScoresTest, KeepsWhatAnotherNodeSavedSinceTheLoad) {
                                entryLine("SysOp", 100, "03-03-1991"));
   h.pressKeys("N\r\r");
   h.s.accountBalance = 1100;
-  EXPECT_TRUE(h.endsProgram([&] { saveScores(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
   EXPECT_EQ(h.readFile("SKAMP.SCO"), "\"\",0\r\n" + entryLine("SysOp", 1100, "03-14-1991") +
                                          entryLine("A", 500, "03-01-1991") +
                                          entryLine("Bob", 200, "03-14-1991"));
@@ -276,13 +277,16 @@ TEST(SaveScoresMonth, RollOverIsKeptOrTakenFromTheDisk) {
     // The account as settleAccount leaves it; the menu is left at once.
     h.pressKeys("\r4\rY\r");
     h.endsProgram([&] {
-      if (h.s.scores.playerFound) settleAccount(h.s);
-      openNewRecord(h.s);
+      if (h.s.scores.playerFound)
+        settleAccount(h.s);
+      else
+        openNewRecord(h.s);
+      runMainMenu(h.s);
     });
     if (!c.fileAtSave.empty()) h.writeFile("SKAMP.SCO", c.fileAtSave);
     h.clock.set(c.saveTime);
     h.pressKeys("N\r\r");
-    EXPECT_TRUE(h.endsProgram([&] { saveScores(h.s); }));
+    EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
     EXPECT_EQ(h.readFile("SKAMP.SCO"), c.expected);
   }
 }
@@ -300,10 +304,13 @@ TEST(SaveScores, AFullTableTakesANewPlayerOnlyOverItsLowestEntry) {
     fresh.writeFile("SKAMP.SCO", before);
     loadScores(fresh.s);
     fresh.pressKeys("\r4\rY\rN\r\r");
-    fresh.endsProgram([&] { openNewRecord(fresh.s); });
+    fresh.endsProgram([&] {
+      openNewRecord(fresh.s);
+      runMainMenu(fresh.s);
+    });
     EXPECT_EQ(fresh.s.scores.recordCount, 150);
     fresh.s.accountBalance = c.balance;
-    EXPECT_TRUE(fresh.endsProgram([&] { saveScores(fresh.s); }));
+    EXPECT_TRUE(fresh.endsProgram([&] { finishGame(fresh.s); }));
     const std::string after = fresh.readFile("SKAMP.SCO");
     if (!c.taken) {
       EXPECT_EQ(after, before);
@@ -362,7 +369,7 @@ TEST_F(SaveScoresTest, AFailedWriteLeavesTheOldFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
   int location = -1;
   try {
-    saveScores(h.s);
+    finishGame(h.s);
   } catch (const DoorFailure& f) {
     location = f.location;
   } catch (const DoorEnd&) {
@@ -425,18 +432,11 @@ TEST_F(SaveScoresTest, ASaveWaitsForReadersToFinish) {
 
 namespace fs = std::filesystem;
 
-// The save's waits, shortened while a test lives.
-class ShortWaits {
- public:
-  ShortWaits(int tellMs, int limitMs) : saved_(scoreFileWaits) {
-    scoreFileWaits.tell = std::chrono::milliseconds(tellMs);
-    scoreFileWaits.limit = std::chrono::milliseconds(limitMs);
-  }
-  ~ShortWaits() { scoreFileWaits = saved_; }
-
- private:
-  ScoreFileWaits saved_;
-};
+// The save's waits, shortened for a test.
+void shortenWaits(DoorSession& s, int tellMs, int limitMs) {
+  s.scoreWaits.tell = std::chrono::milliseconds(tellMs);
+  s.scoreWaits.limit = std::chrono::milliseconds(limitMs);
+}
 
 // Pending records beside SKAMP.SCO in the current directory, by name.
 std::vector<std::string> pendingRecords() {
@@ -456,14 +456,12 @@ std::vector<std::string> temporaries(const fs::path& dir = ".") {
 
 int occurrences(const std::string& text, const std::string& part) {
   int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
 // What both screens show while a save waits, as the caller receives it.
-const std::string kSavingBytes =
-    "\x1b[12;15H\x1b[1;37;40m" + std::string(kSavingLine) + "\r\n";
+const std::string kSavingBytes = "\x1b[12;15H\x1b[1;37;40m" + std::string(kSavingLine) + "\r\n";
 
 // A caller's visit at its save, with another node holding the lock.
 class SlowSave : public ::testing::Test {
@@ -477,7 +475,7 @@ class SlowSave : public ::testing::Test {
   bool save(double balance) {
     h.s.accountBalance = balance;
     h.caller.type("N\r\r");
-    return h.endsProgram([&] { saveScores(h.s); });
+    return h.endsProgram([&] { finishGame(h.s); });
   }
   // Waits (bounded) until the caller has received part.
   bool callerSees(const std::string& part) {
@@ -491,7 +489,7 @@ class SlowSave : public ::testing::Test {
 
 // Past a moment the caller is told on both screens; the save goes on once the lock comes.
 TEST_F(SlowSave, TheCallerIsToldOnBothScreensWhileTheSaveWaits) {
-  const ShortWaits waits(100, 30000);
+  shortenWaits(h.s, 100, 30000);
   std::string localRow;
   {
     OtherNode other(LOCK_EX);
@@ -507,8 +505,8 @@ TEST_F(SlowSave, TheCallerIsToldOnBothScreensWhileTheSaveWaits) {
   EXPECT_EQ(occurrences(seen, kSavingBytes), 1);
   // After the line: the question, on a cleared screen.
   EXPECT_LT(seen.find(kSavingBytes), seen.find("Do you wish to see the scores ("));
-  EXPECT_EQ(h.readFile("SKAMP.SCO").rfind(
-                "\"Old\",7\r\n" + entryLine("Ann Caller", 1100, "03-14-1991"), 0),
+  EXPECT_EQ(h.readFile("SKAMP.SCO")
+                .rfind("\"Old\",7\r\n" + entryLine("Ann Caller", 1100, "03-14-1991"), 0),
             0u);
   EXPECT_TRUE(pendingRecords().empty());
   EXPECT_TRUE(temporaries().empty());
@@ -517,7 +515,7 @@ TEST_F(SlowSave, TheCallerIsToldOnBothScreensWhileTheSaveWaits) {
 // Another node stopped while it holds the lock: the result waits beside the file, and the
 // visit goes on as if it were saved.
 TEST_F(SlowSave, ALockHeldPastTheLimitKeepsTheResultAsAPendingRecord) {
-  const ShortWaits waits(50, 400);
+  shortenWaits(h.s, 50, 400);
   {
     OtherNode stopped(LOCK_EX);
     EXPECT_TRUE(save(1100));
@@ -545,7 +543,7 @@ TEST_F(SlowSave, ALockHeldPastTheLimitKeepsTheResultAsAPendingRecord) {
   loadScores(next.s);
   next.s.accountBalance = 350;
   next.pressKeys("N\r\r");
-  EXPECT_TRUE(next.endsProgram([&] { saveScores(next.s); }));
+  EXPECT_TRUE(next.endsProgram([&] { finishGame(next.s); }));
   EXPECT_EQ(next.readFile("SKAMP.SCO"),
             "\"Old\",7\r\n" + entryLine("Ann Caller", 1100, "03-14-1991") +
                 entryLine("A", 500, "03-01-1991") + entryLine("B", 350, "03-14-1991") +
@@ -556,7 +554,7 @@ TEST_F(SlowSave, ALockHeldPastTheLimitKeepsTheResultAsAPendingRecord) {
 // The visit ends while the caller is being told (here the caller hangs up once the save has
 // begun): the game was finished, so its result is still kept.
 TEST_F(SlowSave, AVisitThatEndsWhileTheCallerIsToldKeepsTheResult) {
-  const ShortWaits waits(1000, 30000);
+  shortenWaits(h.s, 1000, 30000);
   {
     OtherNode stopped(LOCK_EX);
     std::thread hangUp([&] {
@@ -565,7 +563,7 @@ TEST_F(SlowSave, AVisitThatEndsWhileTheCallerIsToldKeepsTheResult) {
     });
     EXPECT_TRUE(h.endsProgram([&] {
       h.s.accountBalance = 1100;
-      saveScores(h.s);
+      finishGame(h.s);
     }));
     hangUp.join();
   }
@@ -602,13 +600,16 @@ TEST(SaveScoresPending, EverySaveMergesThePendingRecordsItFinds) {
   };
   const Case cases[] = {
       {"none", {}, saved},
-      {"a new player", {entryLine("C", 200, "03-10-1991")},
+      {"a new player",
+       {entryLine("C", 200, "03-10-1991")},
        "\"Old\",7\r\n" + entryLine("A", 500, "03-01-1991") + entryLine("B", 300, "03-02-1991") +
            entryLine("C", 200, "03-10-1991") + entryLine("SysOp", 150, "03-14-1991")},
-      {"a player's later balance", {entryLine("B", 600, "03-12-1991")},
+      {"a player's later balance",
+       {entryLine("B", 600, "03-12-1991")},
        "\"Old\",7\r\n" + entryLine("B", 600, "03-12-1991") + entryLine("A", 500, "03-01-1991") +
            entryLine("SysOp", 150, "03-14-1991")},
-      {"one already in the file (merged before a crash)", {entryLine("A", 500, "03-01-1991")},
+      {"one already in the file (merged before a crash)",
+       {entryLine("A", 500, "03-01-1991")},
        saved},
       {"an older balance than the file's", {entryLine("A", 450, "03-01-1991")}, saved},
       {"this caller's own older one", {entryLine("SysOp", 120, "03-12-1991")}, saved},
@@ -632,7 +633,7 @@ TEST(SaveScoresPending, EverySaveMergesThePendingRecordsItFinds) {
       h.writeFile("SKAMP.SCO.9" + std::to_string(i) + "-0.PND", c.records[i]);
     h.s.accountBalance = 150;
     h.pressKeys("N\r\r");
-    EXPECT_TRUE(h.endsProgram([&] { saveScores(h.s); }));
+    EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
     EXPECT_EQ(h.readFile("SKAMP.SCO"), c.expected);
     EXPECT_TRUE(pendingRecords().empty());
     EXPECT_FALSE(h.s.scores.keptPending);
@@ -651,20 +652,33 @@ TEST(LoadScores, PendingRecordsCountAsSaved) {
     double balance;
     int recordCount;
   };
-  const std::string march = "\"Old\",7\r\n" + entryLine("A", 500, "03-01-1991") +
-                            entryLine("SysOp", 100, "03-03-1991");
+  const std::string march =
+      "\"Old\",7\r\n" + entryLine("A", 500, "03-01-1991") + entryLine("SysOp", 100, "03-03-1991");
   const Case cases[] = {
       {"none", march, {}, true, 2, 100, 2},
-      {"the caller's later balance", march, {entryLine("SysOp", 900, "03-10-1991")}, true, 1,
-       900, 2},
+      {"the caller's later balance",
+       march,
+       {entryLine("SysOp", 900, "03-10-1991")},
+       true,
+       1,
+       900,
+       2},
       {"another player's", march, {entryLine("New", 300, "03-10-1991")}, true, 3, 100, 3},
       {"another month's", march, {entryLine("SysOp", 900, "02-10-1991")}, true, 2, 100, 2},
       {"in a file of last month",
        "\"Old\",7\r\n" + entryLine("SysOp", 100, "02-03-1991"),
        {entryLine("SysOp", 900, "02-10-1991")},
-       false, 0, 900, 1},
-      {"in an empty table", "\"Old\",7\r\n", {entryLine("SysOp", 900, "03-10-1991")}, true, 1,
-       900, 1},
+       false,
+       0,
+       900,
+       1},
+      {"in an empty table",
+       "\"Old\",7\r\n",
+       {entryLine("SysOp", 900, "03-10-1991")},
+       true,
+       1,
+       900,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -707,7 +721,7 @@ TEST(SaveScoresShared, ATableLinkedIntoTwoDoorDirectoriesTakesBothPlayers) {
     loadScores(h.s);
     h.s.accountBalance = p.balance;
     h.pressKeys("N\r\r");
-    EXPECT_TRUE(h.endsProgram([&] { saveScores(h.s); }));
+    EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
     EXPECT_TRUE(fs::is_symlink("SKAMP.SCO"));
     EXPECT_EQ(fs::read_symlink("SKAMP.SCO"), table);
     EXPECT_FALSE(fs::exists("SKAMP.SCO.LCK"));

@@ -74,7 +74,7 @@ TEST(ShowScores, ScreenRowsAndTheMenuFormReturns) {
   h.startLocal();
   h.s.scores = smallTable();
   h.pressKeys("\r");
-  EXPECT_FALSE(h.endsProgram([&] { showScores(h.s, ScoresForm::Menu); }));
+  EXPECT_FALSE(h.endsProgram([&] { showScores(h.s); }));
   EXPECT_EQ(screenRow(h.s, 1), blanks(26) + "ScamperQuarryChaser! Scores" + blanks(27));
   EXPECT_EQ(screenRow(h.s, 2).substr(0, 63),
             blanks(18) + "Last Month's ScamperQuarryChaser! High Scorer");
@@ -97,7 +97,7 @@ TEST(ShowScores, AnEmptyHighScorer) {
   h.startLocal();
   h.s.scores.recordCount = 0;
   h.pressKeys("\r");
-  showScores(h.s, ScoresForm::Menu);
+  showScores(h.s);
   EXPECT_EQ(screenRow(h.s, 3).substr(0, 44), blanks(36) + " with $0");
 }
 
@@ -108,7 +108,7 @@ TEST(ShowScores, FourteenEntriesPutTheEnterPromptOverTheLast) {
     h.s.scores.records[i] = {'P' + std::to_string(i), 1000.0 * (20 - i), "03-01-1991"};
   h.s.scores.recordCount = 14;
   h.caller.type("\r");
-  showScores(h.s, ScoresForm::Menu);
+  showScores(h.s);
   EXPECT_EQ(screenRow(h.s, 19).substr(0, 64), entryRow(h.s.scores.records[13]));
   const std::string last = entryRow(h.s.scores.records[14]);
   EXPECT_EQ(screenRow(h.s, 20).substr(0, 28), "Press [ENTER] to continue...");
@@ -122,7 +122,7 @@ TEST(ShowScores, OnlyTheFirstPositionFollowsTheColourMode) {
   h.startCaller(plain);
   h.s.scores = smallTable();
   h.caller.type("\r");
-  showScores(h.s, ScoresForm::Menu);
+  showScores(h.s);
   const std::string seen = h.caller.received();
   EXPECT_NE(seen.find("[1;1H" + blanks(26) + "ScamperQuarryChaser! Scores\r\n"), std::string::npos);
   EXPECT_EQ(seen.find("\x1b[1;1H"), std::string::npos);
@@ -237,11 +237,13 @@ const std::string kBulletinLines[] = {"", "", "", "", "", "", "", "BULL.SCR", "B
 
 // The table as another node left it on disk: this visit's two players and one more, and a
 // pending record of a fourth.
-const std::string kRowBob = blanks(9) + "Bob" + blanks(22) + "$2,000,000" + blanks(10) + "03-14-1991";
+const std::string kRowBob =
+    blanks(9) + "Bob" + blanks(22) + "$2,000,000" + blanks(10) + "03-14-1991";
 const std::string kRowCy = blanks(9) + "Cy" + blanks(23) + "$500" + blanks(16) + "03-13-1991";
 void writeSavedTable(DoorHarness& h) {
-  h.writeFile("SKAMP.SCO", "\"SysOp\",16000\r\n\"Ann Caller\",1006000,\"03-14-1991\"\r\n"
-                           "\"Cy\",500,\"03-13-1991\"\r\n\"SysOp\",0,\"03-02-1991\"\r\n");
+  h.writeFile("SKAMP.SCO",
+              "\"SysOp\",16000\r\n\"Ann Caller\",1006000,\"03-14-1991\"\r\n"
+              "\"Cy\",500,\"03-13-1991\"\r\n\"SysOp\",0,\"03-02-1991\"\r\n");
   h.writeFile("SKAMP.SCO.77-0.PND", "\"Bob\",2000000,\"03-14-1991\"\r\n");
 }
 std::string savedRows() {
@@ -273,26 +275,15 @@ class LockHolder {
   std::thread worker_;
 };
 
-class ShortLimit {
- public:
-  explicit ShortLimit(int limitMs) : saved_(scoreFileWaits) {
-    scoreFileWaits.limit = std::chrono::milliseconds(limitMs);
-  }
-  ~ShortLimit() { scoreFileWaits = saved_; }
-
- private:
-  ScoreFileWaits saved_;
-};
-
 // Bulletins show the table as it stands on disk when they are written (another node's player,
 // a pending record), read and put in place under the lock; without the lock in time, or after
 // a save of this visit that could not have it, this visit's own table.
 TEST(WriteBulletins, TheTableAsSavedOrTheVisitsWithoutTheLock) {
   struct Case {
     const char* what;
-    bool locked;         // another node holds the lock ...
-    int releasedAfterMs; // ... and lets go after this (0: not within the limit)
-    bool keptPending;    // this visit's save could not have the lock
+    bool locked;          // another node holds the lock ...
+    int releasedAfterMs;  // ... and lets go after this (0: not within the limit)
+    bool keptPending;     // this visit's save could not have the lock
     std::string rows;
   };
   const Case cases[] = {
@@ -303,8 +294,8 @@ TEST(WriteBulletins, TheTableAsSavedOrTheVisitsWithoutTheLock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ShortLimit limit(c.releasedAfterMs > 0 ? 20000 : 300);
     DoorHarness h;
+    h.s.scoreWaits.limit = std::chrono::milliseconds(c.releasedAfterMs > 0 ? 20000 : 300);
     writeSavedTable(h);
     h.s.scores = smallTable();
     h.s.scores.keptPending = c.keptPending;
@@ -374,7 +365,10 @@ TEST(FinishVisit, SkipsBulletinsLocallyOrWithoutLine7) {
     }
     h.s.scores = smallTable();
     h.s.configLines = {"", "", "", "", "", "", "", c.line7, "BULL.BBS"};
-    EXPECT_TRUE(h.endsProgram([&] { finishVisit(h.s); }));
+    EXPECT_TRUE(h.endsProgram([&] {
+      finishVisit(h.s);
+      closeDoor(h.s);
+    }));
     EXPECT_EQ(h.fileExists("BULL.SCR"), c.written);
     EXPECT_EQ(h.fileExists("BULL.BBS"), c.written);
   }
@@ -385,7 +379,10 @@ TEST(FinishVisit, ReturningToTheBoardThenTheGoodbye) {
   h.startCaller();
   h.s.scores = smallTable();
   h.caller.type("\r");
-  EXPECT_TRUE(h.endsProgram([&] { finishVisit(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] {
+    finishVisit(h.s);
+    closeDoor(h.s);
+  }));
   const std::string seen = h.caller.received();
   const std::string farewell =
       "\x1b[12;15H\x1b[1;37;40mReturning to \x1b[1;34;40m\xAE\x1b[1;32;40mThe Quarry"
@@ -401,7 +398,11 @@ TEST(ShowScores, TheEndOfVisitFormGoesOnToTheFarewell) {
   h.startLocal();
   h.s.scores = smallTable();
   h.pressKeys("\r\r");
-  EXPECT_TRUE(h.endsProgram([&] { showScores(h.s, ScoresForm::EndOfVisit); }));
+  EXPECT_TRUE(h.endsProgram([&] {
+    showScores(h.s);
+    finishVisit(h.s);
+    closeDoor(h.s);
+  }));
   EXPECT_NE(screenRow(h.s, 12).find("Returning to \xAEYour Computer\xAF ..."), std::string::npos);
 }
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "door/score_file.h"
+#include "door/score_screens.h"
 #include "tests/stress/stress_caller.h"
 #include "tests/support/door_directory.h"
 #include "tests/support/pty.h"

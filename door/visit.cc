@@ -1,0 +1,93 @@
+// The visit. Start-up has filled the session and opened the line; from here the caller sees the
+// opening screens, gets their account for the month, and uses the menu until they quit or play
+// a game, after which the result is saved, the scores offered and the bulletins rewritten.
+#include "door/visit.h"
+
+#include <exception>
+
+#include "common/door_config.h"
+#include "door/accounts.h"
+#include "door/error_trap.h"
+#include "door/game.h"
+#include "door/game_screens.h"
+#include "door/instructions.h"
+#include "door/menu.h"
+#include "door/opening.h"
+#include "door/output.h"
+#include "door/score_file.h"
+#include "door/score_screens.h"
+
+namespace door {
+
+int runDoor(DoorSession& s, const std::string& argument) {
+  // The trap's own messages may end the visit by another exit (the time limit during
+  // start-up, a caller gone): the status still says it failed.
+  auto status = [&] {
+    if (argument.empty()) return kExitInvalidCommandLine;
+    return s.errorTrapped ? kExitFailure : kExitVisitEnded;
+  };
+  try {
+    try {
+      startSession(s, argument);
+      runVisit(s);
+    } catch (const DoorFailure& failure) {
+      errorTrap(s, failure);
+    } catch (const platform::PlatformError& error) {
+      errorTrap(s,
+                DoorFailure{errorNumberFor(error.kind), kLocationNone, error.doing, error.reason});
+    } catch (const std::exception& error) {
+      errorTrap(s, DoorFailure{kInternalError, kLocationNone, "", error.what()});
+    }
+  } catch (const DoorEnd&) {
+    return status();
+  } catch (...) {
+    // The trap failed in a way it could not handle itself: still hand the caller back.
+    releaseLine(s, ReleaseMode::KeepDtr);
+    return kExitFailure;
+  }
+  return status();
+}
+
+void runVisit(DoorSession& s) {
+  showOpeningScreens(s);
+  loadScores(s);
+  if (s.commandLine != "LOCAL") {
+    s.configLines =
+        atLocation(kLocationConfigLines, [&] { return common::readConfigLines(s.commandLine); });
+  }
+  settleAccount(s);
+  runMainMenu(s);
+}
+
+void runMainMenu(DoorSession& s) {
+  for (;;) {
+    switch (mainMenu(s)) {
+      case MenuChoice::Play:
+        playGame(s);
+        finishGame(s);
+        return;
+      case MenuChoice::Scores:
+        showScores(s);
+        break;
+      case MenuChoice::Instructions:
+        showInstructions(s);
+        break;
+      case MenuChoice::Quit:
+        if (confirmQuit(s)) {
+          closeDoor(s);
+          return;
+        }
+        break;
+    }
+  }
+}
+
+void finishGame(DoorSession& s) {
+  clearScreen(s);
+  saveScores(s, [&] { showSavingLine(s); });
+  if (askSeeScores(s)) showScores(s);
+  finishVisit(s);
+  closeDoor(s);
+}
+
+}  // namespace door
