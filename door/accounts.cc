@@ -14,13 +14,11 @@ namespace {
 
 void showZeroBalanceNotice(DoorSession& s) {
   positionCursor(s, 9, 11, PrefixKind::Escape);
-  print(s, "Since your account balance was zero, one of two things has", colourLightBlue);
+  print(s, "Since your account balance was zero, one of two things has", Colour::LightBlue);
   sendLine(s);
-  s.outputLine = std::string(10, ' ') + "happened.  A new month has started, or this is your first";
-  sendLine(s);
-  s.outputLine =
-      std::string(10, ' ') + "time playing.  Either way, good luck playing ScamperQuarryChaser!!";
-  sendLine(s);
+  sendLine(s, std::string(10, ' ') + "happened.  A new month has started, or this is your first");
+  sendLine(s, std::string(10, ' ') +
+                  "time playing.  Either way, good luck playing ScamperQuarryChaser!!");
   positionCursor(s, 22, 1, PrefixKind::Escape);
   pressEnter(s);
 }

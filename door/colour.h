@@ -1,5 +1,6 @@
-// Colour and cursor on both screens: the 32 colour setters (local pair plus the ANSI sequence
-// sent ahead of the text), the switch between colour and plain callers, and positioning.
+// Colour and cursor on both screens: the 32 colours the door uses, each a pair on the local
+// console and an ANSI sequence sent ahead of the text to a colour caller (a plain caller gets
+// the text alone), and positioning the cursor on both screens.
 #pragma once
 
 #include <string>
@@ -8,57 +9,59 @@
 
 namespace door {
 
-using ColourSetter = void (*)(DoorSession&);
-// Print in a colour: the text goes through outputLine and the setter, and the line stays open.
-void print(DoorSession& s, const std::string& text, ColourSetter setter);
-// The same, then the line ended with sendLine.
-void printLine(DoorSession& s, const std::string& text, ColourSetter setter);
+// The table's order is the order of the door's colour routines.
+enum class Colour {
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  White,
+  Grey,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  BrightWhite,
+  RedOnWhite,
+  BlackOnWhite,
+  RedOnCyan,
+  GreenOnCyan,
+  BlueOnCyan,
+  YellowOnCyan,
+  GreyOnCyan,
+  GreyOnBlue,
+  GreyOnGreen,
+  BlinkRed,
+  BlinkGreen,
+  GreyOnWhite,
+  GreyOnRed,
+  BrownOnCyan,
+  BrownOnWhite,
+  BrightWhiteOnBrown,
+  BlueOnWhite,
+};
+inline constexpr int kColourCount = 32;
 
-void enableColour(DoorSession& s);
-void disableColour(DoorSession& s);
-void printColoured(DoorSession& s);
-
-enum class PrefixKind { Ansi, Escape };  // ansiPrefix (empty for a plain caller), or ESC always
-void positionCursor(DoorSession& s, int row, int col, PrefixKind kind);
-
-// Local colour pair and sequence text of setter k (0..31).
+// A colour's local pair and its sequence (without the escape character). The sequences are
+// sent exactly as listed, also where they do not describe the local pair.
 struct ColourEntry {
   int fg, bg;
-  const char* sequence;  // without the escape character
+  const char* sequence;
 };
-const ColourEntry& colourEntry(int k);
+const ColourEntry& colourEntry(Colour colour);
 
-void colourBlue(DoorSession& s);
-void colourGreen(DoorSession& s);
-void colourCyan(DoorSession& s);
-void colourRed(DoorSession& s);
-void colourMagenta(DoorSession& s);
-void colourBrown(DoorSession& s);
-void colourWhite(DoorSession& s);
-void colourGrey(DoorSession& s);
-void colourLightBlue(DoorSession& s);
-void colourLightGreen(DoorSession& s);
-void colourLightCyan(DoorSession& s);
-void colourLightRed(DoorSession& s);
-void colourLightMagenta(DoorSession& s);
-void colourYellow(DoorSession& s);
-void colourBrightWhite(DoorSession& s);
-void colourRedOnWhite(DoorSession& s);
-void colourBlackOnWhite(DoorSession& s);
-void colourRedOnCyan(DoorSession& s);
-void colourGreenOnCyan(DoorSession& s);
-void colourBlueOnCyan(DoorSession& s);
-void colourYellowOnCyan(DoorSession& s);
-void colourGreyOnCyan(DoorSession& s);
-void colourGreyOnBlue(DoorSession& s);
-void colourGreyOnGreen(DoorSession& s);
-void colourBlinkRed(DoorSession& s);
-void colourBlinkGreen(DoorSession& s);
-void colourGreyOnWhite(DoorSession& s);
-void colourGreyOnRed(DoorSession& s);
-void colourBrownOnCyan(DoorSession& s);
-void colourBrownOnWhite(DoorSession& s);
-void colourBrightWhiteOnBrown(DoorSession& s);
-void colourBlueOnWhite(DoorSession& s);
+// Whether the caller gets ANSI sequences: colours, and the cursor positions that follow the
+// caller's mode (PrefixKind::Ansi).
+void enableColour(DoorSession& s);
+void disableColour(DoorSession& s);
+// What a caller of this mode receives ahead of text in the colour: the sequence, or nothing.
+std::string colourSequence(const DoorSession& s, Colour colour);
+
+enum class PrefixKind { Ansi, Escape };  // ESC for a colour caller only, or ESC always
+void positionCursor(DoorSession& s, int row, int col, PrefixKind kind);
 
 }  // namespace door

@@ -88,17 +88,14 @@ void tellOperator(DoorSession& s, const std::string& report, bool logged) {
 
 void tellBothScreens(DoorSession& s, int errorNumber, int location) {
   if (const char* message = errorMessage(errorNumber)) {
-    s.outputLine = message;
-    sendLine(s);
+    sendLine(s, message);
   }
-  s.outputLine = "Please notify SYSOP: Pgm failure in " + s.gameTitle;
+  sendLine(s, "Please notify SYSOP: Pgm failure in " + s.gameTitle);
+  sendLine(s, "Error " + common::signedNumberText(errorNumber) + " in line " +
+                  common::signedNumberText(location));
+  s.out.linesOnPage = 1;
   sendLine(s);
-  s.outputLine = "Error " + common::signedNumberText(errorNumber) + " in line " +
-                 common::signedNumberText(location);
-  sendLine(s);
-  s.linesOnPage = 1;
-  sendLine(s);
-  print(s, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF", colourBrightWhite);
+  print(s, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF", Colour::BrightWhite);
   sendLine(s);
 }
 

@@ -45,11 +45,10 @@ bool isMoveDigit(char c) {
 void drawPiece(DoorSession& s, Piece piece, int row, int col) {
   positionCursor(s, row, col, PrefixKind::Ansi);
   if (piece == Piece::Human) {
-    print(s, std::string(1, kPlayerFace), colourLightBlue);
+    print(s, std::string(1, kPlayerFace), Colour::LightBlue);
   } else {
-    print(s, std::string(1, kComputerFace), colourRed);
+    print(s, std::string(1, kComputerFace), Colour::Red);
   }
-  s.outputLine.clear();
   sendLine(s);
 }
 
@@ -147,7 +146,7 @@ RoundEnd playRound(DoorSession& s) {
   GameState& g = s.game;
   clearScreen(s);
   // No paging inside a game: with nonStop set the More prompt only resets the line count.
-  s.nonStop = 1;
+  s.out.nonStop = true;
   morePrompt(s);
   drawBoard(s);
   drawRoundStatus(s);
@@ -222,8 +221,7 @@ void movePiece(DoorSession& s, Piece piece, char digit) {
   int& row = piece == Piece::Human ? g.humanRow : g.computerRow;
   int& col = piece == Piece::Human ? g.humanCol : g.computerCol;
   positionCursor(s, row, col, PrefixKind::Ansi);
-  print(s, ".", colourBrightWhite);
-  s.outputLine.clear();
+  print(s, ".", Colour::BrightWhite);
   sendLine(s);
   const MoveDelta d = moveDelta(digit);
   row += d.dRow;

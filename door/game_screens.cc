@@ -13,19 +13,11 @@ namespace door {
 
 namespace {
 
-using Setter = ColourSetter;
-
 constexpr char kPlayerFace = 1;
 constexpr char kComputerFace = 2;
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr char kDarkShade = static_cast<char>(178);
 const std::string kBlankRow(79, ' ');
-
-void endLine(DoorSession& s) {
-  s.outputLine.clear();
-  s.noNewline = 0;
-  sendLine(s);
-}
 
 void at(DoorSession& s, int row, int col) {
   positionCursor(s, row, col, PrefixKind::Ansi);
@@ -38,24 +30,24 @@ std::string plain(double value) {
 // Rows 5 and 16 of the frame: outer block, inner shade, outer block.
 void drawInnerFrameRow(DoorSession& s, int row) {
   at(s, row, 32);
-  print(s, std::string(1, kFullBlock), colourLightGreen);
-  print(s, std::string(14, kDarkShade), colourGreen);
-  print(s, std::string(1, kFullBlock), colourLightGreen);
-  endLine(s);
+  print(s, std::string(1, kFullBlock), Colour::LightGreen);
+  print(s, std::string(14, kDarkShade), Colour::Green);
+  print(s, std::string(1, kFullBlock), Colour::LightGreen);
+  sendLine(s);
 }
 
 void drawOuterFrameRow(DoorSession& s, int row) {
   at(s, row, 32);
-  print(s, std::string(16, kFullBlock), colourLightGreen);
-  endLine(s);
+  print(s, std::string(16, kFullBlock), Colour::LightGreen);
+  sendLine(s);
 }
 
-void showRoundResult(DoorSession& s, const char* message, const char* verdict, Setter colour) {
+void showRoundResult(DoorSession& s, const char* message, const char* verdict, Colour colour) {
   clearScreen(s);
   at(s, 11, 23);
-  print(s, message, colourBrightWhite);
+  print(s, message, Colour::BrightWhite);
   print(s, verdict, colour);
-  endLine(s);
+  sendLine(s);
   at(s, 22, 5);
   pressEnter(s);
   clearScreen(s);
@@ -72,110 +64,106 @@ void drawBoard(DoorSession& s) {
   drawInnerFrameRow(s, 5);
   for (int row = 6; row <= 15; ++row) {
     at(s, row, 32);
-    print(s, std::string(1, kFullBlock), colourLightGreen);
-    print(s, std::string(1, kDarkShade), colourGreen);
-    print(s, " .......... ", colourBrightWhite);
-    print(s, std::string(1, kDarkShade), colourGreen);
-    print(s, std::string(1, kFullBlock), colourLightGreen);
-    endLine(s);
+    print(s, std::string(1, kFullBlock), Colour::LightGreen);
+    print(s, std::string(1, kDarkShade), Colour::Green);
+    print(s, " .......... ", Colour::BrightWhite);
+    print(s, std::string(1, kDarkShade), Colour::Green);
+    print(s, std::string(1, kFullBlock), Colour::LightGreen);
+    sendLine(s);
   }
   drawInnerFrameRow(s, 16);
   drawOuterFrameRow(s, 17);
 
   at(s, 11, 5);
-  print(s, std::string(1, kPlayerFace), colourLightBlue);
-  print(s, " = " + s.callerName, colourBrightWhite);
-  endLine(s);
+  print(s, std::string(1, kPlayerFace), Colour::LightBlue);
+  print(s, " = " + s.callerName, Colour::BrightWhite);
+  sendLine(s);
   at(s, 11, 55);
-  print(s, std::string(1, kComputerFace), colourRed);
-  print(s, " = Computer", colourBrightWhite);
-  endLine(s);
+  print(s, std::string(1, kComputerFace), Colour::Red);
+  print(s, " = Computer", Colour::BrightWhite);
+  sendLine(s);
 }
 
 void drawRoundStatus(DoorSession& s) {
   const GameState& g = s.game;
   at(s, 1, 5);
-  print(s, "Round: ", colourBrightWhite);
-  print(s, plain(g.round), colourLightBlue);
-  endLine(s);
+  print(s, "Round: ", Colour::BrightWhite);
+  print(s, plain(g.round), Colour::LightBlue);
+  sendLine(s);
   at(s, 1, 50);
-  print(s, "Account: ", colourBrightWhite);
-  print(s, moneyText(s.accountBalance), colourLightGreen);
-  endLine(s);
+  print(s, "Account: ", Colour::BrightWhite);
+  print(s, moneyText(s.accountBalance), Colour::LightGreen);
+  sendLine(s);
   at(s, 2, 5);
-  print(s, "Catch Value This Round: ", colourBrightWhite);
-  print(s, moneyText(static_cast<double>(g.catchValue)), colourGreen);
-  endLine(s);
+  print(s, "Catch Value This Round: ", Colour::BrightWhite);
+  print(s, moneyText(static_cast<double>(g.catchValue)), Colour::Green);
+  sendLine(s);
   at(s, 3, 5);
-  print(s, "Moves Allowed/Left This Round: ", colourBrightWhite);
-  print(s, plain(g.movesAllowed), colourYellow);
-  print(s, "/", colourBrightWhite);
-  print(s, plain(g.movesLeft), colourYellow);
-  endLine(s);
+  print(s, "Moves Allowed/Left This Round: ", Colour::BrightWhite);
+  print(s, plain(g.movesAllowed), Colour::Yellow);
+  print(s, "/", Colour::BrightWhite);
+  print(s, plain(g.movesLeft), Colour::Yellow);
+  sendLine(s);
   at(s, 3, 50);
-  print(s, "Score This Game: ", colourBrightWhite);
-  print(s, moneyText(g.gameScore), colourMagenta);
-  endLine(s);
+  print(s, "Score This Game: ", Colour::BrightWhite);
+  print(s, moneyText(g.gameScore), Colour::Magenta);
+  sendLine(s);
 }
 
 void showMovePrompt(DoorSession& s) {
   at(s, 19, 28);
-  print(s, "Enter your move human!!!!", colourBrightWhite);
-  endLine(s);
+  print(s, "Enter your move human!!!!", Colour::BrightWhite);
+  sendLine(s);
   at(s, 20, 28);
-  print(s, "(Enter ", colourBrightWhite);
-  print(s, "1", colourYellow);
-  print(s, " - ", colourBrightWhite);
-  print(s, "9", colourYellow);
-  print(s, " or [", colourBrightWhite);
-  print(s, "Q", colourYellow);
-  print(s, "]uit). ", colourBrightWhite);
-  print(s, "", colourYellow);  // the colour of the echoed answer
+  print(s, "(Enter ", Colour::BrightWhite);
+  print(s, "1", Colour::Yellow);
+  print(s, " - ", Colour::BrightWhite);
+  print(s, "9", Colour::Yellow);
+  print(s, " or [", Colour::BrightWhite);
+  print(s, "Q", Colour::Yellow);
+  print(s, "]uit). ", Colour::BrightWhite);
+  print(s, "", Colour::Yellow);  // the colour of the echoed answer
 }
 
 void clearPromptRows(DoorSession& s) {
   at(s, 19, 1);
-  s.outputLine = kBlankRow;
-  sendLine(s);
-  s.outputLine = kBlankRow;
-  sendLine(s);
+  sendLine(s, kBlankRow);
+  sendLine(s, kBlankRow);
 }
 
 void updateMovesLeft(DoorSession& s) {
   // The figure follows "nn/" or "n/": column 39 while the allowance has two digits.
   const int col = s.game.round == 1 ? 39 : 38;
   at(s, 3, col);
-  s.outputLine = "  ";
-  sendLine(s);
+  sendLine(s, "  ");
   at(s, 3, col);
-  print(s, plain(s.game.movesLeft), colourYellow);
-  endLine(s);
+  print(s, plain(s.game.movesLeft), Colour::Yellow);
+  sendLine(s);
 }
 
 void showRoundWon(DoorSession& s) {
-  showRoundResult(s, "You caught the computer!  ", "You WON!", colourGreen);
+  showRoundResult(s, "You caught the computer!  ", "You WON!", Colour::Green);
 }
 
 void showRoundLost(DoorSession& s) {
-  showRoundResult(s, "You missed the computer!  ", "You LOST!", colourRed);
+  showRoundResult(s, "You missed the computer!  ", "You LOST!", Colour::Red);
 }
 
 bool askAnotherRound(DoorSession& s) {
   for (;;) {
     at(s, 11, 27);
-    print(s, "Play another round (", colourBrightWhite);
-    print(s, "Y", colourLightBlue);
-    print(s, "/", colourBrightWhite);
-    print(s, "N", colourLightBlue);
-    print(s, ")? ", colourBrightWhite);
-    print(s, "", colourLightBlue);
+    print(s, "Play another round (", Colour::BrightWhite);
+    print(s, "Y", Colour::LightBlue);
+    print(s, "/", Colour::BrightWhite);
+    print(s, "N", Colour::LightBlue);
+    print(s, ")? ", Colour::BrightWhite);
+    print(s, "", Colour::LightBlue);
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
     if (answer == "Y" || answer == "N") return answer == "Y";
     ringBell(s);
     at(s, 11, 1);
-    s.outputLine = kBlankRow;
-    sendLine(s);
+    sendLine(s, kBlankRow);
   }
 }
 
@@ -183,19 +171,18 @@ bool askSeeScores(DoorSession& s) {
   clearScreen(s);
   for (;;) {
     at(s, 12, 15);
-    print(s, "Game complete.  Do you wish to see the scores (", colourBrightWhite);
-    print(s, "Y", colourLightRed);
-    print(s, "/", colourBrightWhite);
-    print(s, "N", colourLightRed);
-    print(s, ")? ", colourBrightWhite);
-    print(s, "", colourLightRed);
+    print(s, "Game complete.  Do you wish to see the scores (", Colour::BrightWhite);
+    print(s, "Y", Colour::LightRed);
+    print(s, "/", Colour::BrightWhite);
+    print(s, "N", Colour::LightRed);
+    print(s, ")? ", Colour::BrightWhite);
+    print(s, "", Colour::LightRed);
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
     if (answer == "Y" || answer == "N") return answer == "Y";
     ringBell(s);
     at(s, 12, 68);
-    s.outputLine = std::string(11, ' ');
-    sendLine(s);
+    sendLine(s, std::string(11, ' '));
   }
 }
 

@@ -43,18 +43,13 @@ int callerByte(DoorSession& s) {
 }
 
 void eraseLastCharacter(DoorSession& s, std::string& word) {
-  writeLocal(s, s.localErase);
-  waitForClearToSend(s);
-  writeRemote(s, s.remoteErase);
+  echo(s, s.localErase, s.remoteErase);
   if (!word.empty()) word.pop_back();
 }
 
 // Shows a character (or a two-character key) on both screens in the colour already selected.
 void echoChat(DoorSession& s, const std::string& text, std::string& word) {
-  writeLocal(s, text);
-  waitForClearToSend(s);
-  writeRemote(s, text);
-  waitForClearToSend(s);
+  echo(s, text);
   if (text[0] == kCarriageReturn) {
     writeRemote(s, std::string(1, kLineFeed));
     word.clear();
@@ -67,16 +62,12 @@ void wrapWord(DoorSession& s, std::string& word) {
   platform::Screen& screen = s.console->screen;
   if (screen.cursorCol() <= kWrapColumn) return;
   if (word.size() < kLongWord) {
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      writeLocal(s, s.localErase);
-      writeRemote(s, s.remoteErase);
-    }
+    for (std::size_t i = 0; i < word.size(); ++i) echo(s, s.localErase, s.remoteErase);
     screen.newline();
-    writeLocal(s, word);
-    writeRemote(s, std::string{kCarriageReturn, kLineFeed} + word);
+    echo(s, word, "\r\n" + word);
   } else {
     screen.newline();
-    writeRemote(s, std::string{kCarriageReturn, kLineFeed});
+    writeRemote(s, "\r\n");
   }
   word.clear();
 }
@@ -108,8 +99,7 @@ void statusBar(DoorSession& s) {
 
   screen.moveCursor(24, 1, false);
   screen.setColour(1, 15);
-  s.outputLine = kBlankRow;
-  screen.write(s.outputLine);
+  screen.write(kBlankRow);
   s.shownMinutes = minutesLeftText(s);
 
   // The speed and the minutes keep their columns whatever the name: a long name shortens the
@@ -130,7 +120,7 @@ void statusBar(DoorSession& s) {
 
   screen.moveCursor(25, 1);
   screen.setColour(1, 15);
-  screen.write(s.outputLine);
+  screen.write(kBlankRow);
   screen.moveCursor(25, 2);
   screen.write("[F7]=Chat On");
   screen.moveCursor(25, 61);
@@ -139,8 +129,8 @@ void statusBar(DoorSession& s) {
   screen.write(" ");
 
   screen.setWindow(1, 23);
-  colourYellow(s);  // outputLine still holds the 79 blanks
-  s.outputLine.clear();
+  // The blanks of the bar's rows go out once more, in yellow, at the top of the text window.
+  print(s, kBlankRow, Colour::Yellow);
   sendLine(s);
   screen.moveCursor(1, 1, true);
 }
@@ -148,14 +138,16 @@ void statusBar(DoorSession& s) {
 void sysopChat(DoorSession& s) {
   platform::Screen& screen = s.console->screen;
   const long timeLeft = s.sessionEnd - secondsOfDay(s);
-  const std::string keptOutput = s.outputLine;
+  // The chat takes over the routine in hand: its sequence goes out ahead of the chat's first
+  // line, its text after the chat.
+  const std::string keptOutput = s.out.held;
   std::string word;
-  s.noNewline = 0;
-  s.outputLine.clear();
+  s.out.held.clear();
+  s.out.stayOnLine = false;
 
   sendLine(s);
   sendLine(s);
-  print(s, "Sysop CHAT active...", colourLightGreen);
+  print(s, "Sysop CHAT active...", Colour::LightGreen);
   sendLine(s);
   screen.setColour(15, 0);
   screen.write("Sysop, press F8 to exit.");
@@ -174,7 +166,7 @@ void sysopChat(DoorSession& s) {
         continue;
       }
       addToWord(word, c);
-      colourLightRed(s);
+      setColour(s, Colour::LightRed);
       echoChat(s, c, word);
       wrapWord(s, word);
       continue;
@@ -191,7 +183,7 @@ void sysopChat(DoorSession& s) {
       continue;
     }
     addToWord(word, k);
-    colourLightBlue(s);
+    setColour(s, Colour::LightBlue);
     echoChat(s, k, word);
     wrapWord(s, word);
   }
@@ -199,27 +191,26 @@ void sysopChat(DoorSession& s) {
   word.clear();
   s.sessionEnd = secondsOfDay(s) + timeLeft;
   s.inputDeadline = secondsOfDay(s) + 240;
-  s.outputLine.clear();
   sendLine(s);
   s.inputLine.clear();
-  print(s, "Sysop CHAT Deactivated.  Press <ENTER> to continue...", colourLightGreen);
+  print(s, "Sysop CHAT Deactivated.  Press <ENTER> to continue...", Colour::LightGreen);
   sendLine(s);
   sendLine(s);
-  s.outputLine = keptOutput;
-  sendLine(s);
+  sendLine(s, keptOutput);
 }
 
 void returnToBbs(DoorSession& s) {
+  // The routine in hand is finished first.
+  sendHeld(s);
+  sendLine(s);
+  print(s, "Sysop has requested that you return to ", Colour::LightRed);
+  print(s, s.config.bbsName, Colour::Yellow);
   sendLine(s);
   sendLine(s);
-  print(s, "Sysop has requested that you return to ", colourLightRed);
-  print(s, s.config.bbsName, colourYellow);
-  sendLine(s);
-  sendLine(s);
-  s.linesOnPage = 1;
+  s.out.linesOnPage = 1;
   sendLine(s);
   print(s, "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF",
-        colourBrightWhite);
+        Colour::BrightWhite);
   sendLine(s);
   endProgram(s, ReleaseMode::KeepDtr);
 }

@@ -45,16 +45,16 @@ std::string takeKey(DoorSession& s) {
 
 }  // namespace
 
-void readLine(DoorSession& s) {
-  s.noNewline = 1;
-  sendLine(s);
+void readLine(DoorSession& s, std::string_view prompt) {
+  sendText(s, prompt);
   s.inputLine.clear();
-  s.linesOnPage = 0;
+  s.out.linesOnPage = 0;
   s.inputDeadline = secondsOfDay(s) + std::stol(kTimeOutMinutes) * 60;
   for (;;) {
     if (secondsOfDay(s) > s.inputDeadline) {
-      s.outputLine = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
-      sendLine(s);
+      // In place of the routine in hand: after a key it stays on the line, and so does this.
+      s.out.held = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
+      sendHeld(s);
       endProgram(s, ReleaseMode::KeepDtr);
     }
     const bool fromTypeAhead = !s.typeAhead.empty();
@@ -64,33 +64,24 @@ void readLine(DoorSession& s) {
       continue;
     }
     if (key[0] == kCarriageReturn) {
-      s.noNewline = 0;
-      s.outputLine.clear();
       sendLine(s);
       break;
     }
     if (key[0] == kBackspace || key[0] == kBell) {
       if (!s.inputLine.empty()) {
         s.inputLine.pop_back();
-        writeLocal(s, s.localErase);
-        if (s.localMode != 1) {
-          waitForClearToSend(s);
-          writeRemote(s, s.remoteErase);
-        }
+        echo(s, s.localErase, s.remoteErase);
       }
       continue;
     }
     // Control characters and two-character keys (arrows, function keys) are ignored.
     if (static_cast<unsigned char>(key[0]) < ' ') continue;
-    writeLocal(s, key);
-    if (s.localMode != 1) {
-      waitForClearToSend(s);
-      writeRemote(s, key);
-    }
+    echo(s, key);
     if (s.inputLine.size() > 254) continue;
     s.inputLine += key;
-    s.outputLine = key;
-    s.noNewline = 1;
+    // The key is the routine in hand: a chat started now writes it again when it ends.
+    s.out.held = key;
+    s.out.stayOnLine = true;
     checkCarrier(s);
   }
   const auto p = s.inputLine.find(';');
@@ -101,9 +92,9 @@ void readLine(DoorSession& s) {
       if (c == ';') c = kCarriageReturn;
     s.typeAhead += kCarriageReturn;
   }
-  s.noNewline = 0;
-  s.outputLine.clear();
-  s.pendingSequence.clear();
+  s.out.held.clear();
+  s.out.stayOnLine = false;
+  s.out.sequence.clear();
 }
 
 void checkCarrier(DoorSession& s) {

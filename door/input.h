@@ -2,11 +2,14 @@
 // ";", the five-minute time-out and the carrier watch.
 #pragma once
 
+#include <string_view>
+
 #include "door/session.h"
 
 namespace door {
 
-void readLine(DoorSession& s);
+// Writes the prompt (staying on the line), then reads an answer into s.inputLine.
+void readLine(DoorSession& s, std::string_view prompt = {});
 void checkCarrier(DoorSession& s);
 
 }  // namespace door

@@ -20,19 +20,19 @@ constexpr int kViewerPauseAbove = 34;
 
 void showInstructions(DoorSession& s) {
   clearScreen(s);
-  s.linesOnPage = 0;
+  s.out.linesOnPage = 0;
   const std::vector<std::string> lines = atLocation(kLocationInstructions, [] {
     return platform::readLines(platform::resolveDosPath(kInstructionsFile));
   });
   for (const std::string& line : lines) {
-    ++s.linesOnPage;
-    print(s, line, colourBrightWhite);
+    ++s.out.linesOnPage;
+    print(s, line, Colour::BrightWhite);
     sendLine(s);
-    if (s.linesOnPage > kViewerPauseAbove) {
+    if (s.out.linesOnPage > kViewerPauseAbove) {
       // The viewer's own pause asks even after an earlier N.
-      s.nonStop = 0;
+      s.out.nonStop = false;
       morePrompt(s);
-      s.linesOnPage = 0;
+      s.out.linesOnPage = 0;
     }
   }
   positionCursor(s, 22, 1, PrefixKind::Escape);

@@ -26,21 +26,20 @@ const char* const kEntries[] = {
 void drawMenu(DoorSession& s) {
   clearScreen(s);
   positionCursor(s, 8, 26, PrefixKind::Escape);
-  print(s, "\xC9" + kBoxRule + "\xBB", colourLightBlue);
+  print(s, "\xC9" + kBoxRule + "\xBB", Colour::LightBlue);
   sendLine(s);
   for (const char* entry : kEntries) {
-    print(s, kMargin + "\xBA", colourLightBlue);
-    print(s, entry, colourBrightWhite);
-    print(s, "\xBA", colourLightBlue);
+    print(s, kMargin + "\xBA", Colour::LightBlue);
+    print(s, entry, Colour::BrightWhite);
+    print(s, "\xBA", Colour::LightBlue);
     sendLine(s);
   }
   // Sent plain: the light blue of the entries' right edge is still in force.
-  s.outputLine = kMargin + "\xC8" + kBoxRule + "\xBC";
+  sendLine(s, kMargin + "\xC8" + kBoxRule + "\xBC");
   sendLine(s);
   sendLine(s);
-  sendLine(s);
-  print(s, std::string(26, ' ') + "Enter your selection ==> ", colourBrightWhite);
-  colourLightGreen(s);  // the colour of the answer's echo
+  print(s, std::string(26, ' ') + "Enter your selection ==> ", Colour::BrightWhite);
+  setColour(s, Colour::LightGreen);  // the colour of the answer's echo
 }
 
 }  // namespace
@@ -49,9 +48,9 @@ bool confirmQuit(DoorSession& s) {
   for (;;) {
     clearScreen(s);
     positionCursor(s, 12, 20, PrefixKind::Escape);
-    print(s, "Do you really want to quit ", colourLightBlue);
-    print(s, "<Y/N>? ", colourBrightWhite);
-    colourLightGreen(s);
+    print(s, "Do you really want to quit ", Colour::LightBlue);
+    print(s, "<Y/N>? ", Colour::BrightWhite);
+    setColour(s, Colour::LightGreen);
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
     if (answer == "Y") return true;

@@ -46,19 +46,18 @@ void showOpeningScreens(DoorSession& s) {
 
 void showLogo(DoorSession& s) {
   // The form feed goes out in bright white, so the cleared screen starts in that colour.
-  print(s, std::string(1, kFormFeed), colourBrightWhite);
+  print(s, std::string(1, kFormFeed), Colour::BrightWhite);
   sendLine(s);
   statusBar(s);
   for (const GlassRow& g : kGlass) {
     positionCursor(s, g.row, g.col, PrefixKind::Ansi);
-    printLine(s, g.text, colourLightBlue);
+    printLine(s, g.text, Colour::LightBlue);
   }
-  s.outputLine.assign(1, ' ');  // row 17: one blank, light blue still in force
-  sendLine(s);
+  sendLine(s, " ");  // row 17: one blank, light blue still in force
   std::string credit = "Vellmar Systems International and ";
   credit += s.config.bbsName;
   credit += " Presents...";
-  printLine(s, common::centreText(credit), colourWhite);
+  printLine(s, common::centreText(credit), Colour::White);
   positionCursor(s, 22, 5, PrefixKind::Ansi);
   pressEnter(s);
 }
@@ -66,14 +65,15 @@ void showLogo(DoorSession& s) {
 void showTitleScreen(DoorSession& s) {
   clearScreen(s);
   positionCursor(s, 8, 1, PrefixKind::Escape);
-  printLine(s, common::centreText(common::upperCase(s.gameTitle)), colourLightGreen);
+  printLine(s, common::centreText(common::upperCase(s.gameTitle)), Colour::LightGreen);
   sendLine(s);
-  printLine(s, common::centreText(s.versionText), colourLightBlue);
+  printLine(s, common::centreText(s.versionText), Colour::LightBlue);
   sendLine(s);
   if (s.config.bbsType == "1")
-    printLine(s, common::centreText("A door game for Wildcat Version 1.xx/2.xx"), colourRed);
+    printLine(s, common::centreText("A door game for Wildcat Version 1.xx/2.xx"), Colour::Red);
   else if (s.config.bbsType == "2")
-    printLine(s, common::centreText("A door game for Wildcat Version 3.0 & Other BBS'"), colourRed);
+    printLine(s, common::centreText("A door game for Wildcat Version 3.0 & Other BBS'"),
+              Colour::Red);
   positionCursor(s, 22, 1, PrefixKind::Escape);
   pressEnter(s);
 }

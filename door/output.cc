@@ -1,10 +1,9 @@
-// The output line. `outputLine` holds the text to write next, `noNewline` says whether the
-// next sendLine stays on the line, `pendingSequence` is ANSI text the caller gets ahead of it;
-// `linesOnPage` counts line ends since the last pause and `nonStop` silences the pause.
+// The writer. `s.out` holds the routine in hand (its text, the sequence ahead of it, whether it
+// stays on the line), `linesOnPage` counts line ends since the last pause and `nonStop`
+// silences the pause.
 #include "door/output.h"
 
 #include "common/text.h"
-#include "door/colour.h"
 #include "door/error_trap.h"
 #include "door/hot_keys.h"
 #include "door/input.h"
@@ -26,15 +25,38 @@ bool remoteLine(const DoorSession& s) {
   return s.localMode != 1 && s.line.isOpen();
 }
 
-}  // namespace
-
-void writeLocal(DoorSession& s, const std::string& bytes) {
-  s.console->screen.write(bytes);
+// The paging after a line end: the caller's screen length less two, or 21 lines locally. The
+// answer to a pause ends its own line; on a three-line screen that line alone would reach the
+// count again and nest pause inside pause for as long as the caller answers.
+void pageIfFull(DoorSession& s) {
+  if (s.out.inMorePrompt) return;
+  if (s.localMode != 1) {
+    if (s.out.linesOnPage == common::leadingNumber(s.dropLines[21]) - 2) morePrompt(s);
+  } else if (s.out.linesOnPage == 21) {
+    morePrompt(s);
+  }
 }
 
-void writeRemote(DoorSession& s, const std::string& bytes) {
+}  // namespace
+
+void writeLocal(DoorSession& s, std::string_view bytes) {
+  s.console->screen.write(std::string(bytes));
+}
+
+void writeRemoteNow(DoorSession& s, std::string_view bytes) {
   if (!remoteLine(s) || bytes.empty()) return;
-  atLocation(kLocationLineIo, [&] { s.line.write(bytes); });
+  atLocation(kLocationLineIo, [&] { s.line.write(std::string(bytes)); });
+}
+
+void writeRemote(DoorSession& s, std::string_view bytes) {
+  if (!remoteLine(s)) return;
+  waitForClearToSend(s);
+  writeRemoteNow(s, bytes);
+}
+
+void echo(DoorSession& s, std::string_view local, std::string_view remote) {
+  writeLocal(s, local);
+  writeRemote(s, remote);
 }
 
 void serviceHotKeys(DoorSession& s) {
@@ -52,91 +74,106 @@ void waitForClearToSend(DoorSession& s) {
   }
 }
 
-void sendLine(DoorSession& s) {
+void sendHeld(DoorSession& s) {
+  OutputState& out = s.out;
+  // A chat started here takes the text in hand and leaves the routine an empty line to end.
   serviceHotKeys(s);
   updateStatusLine(s);
-  if (s.noNewline == 1) {
-    s.noNewline = 0;
-    writeLocal(s, s.outputLine);
-    if (s.localMode != 1) {
-      // One write for the routine's bytes, after the clear-to-send checks that precede each.
-      waitForClearToSend(s);
-      waitForClearToSend(s);
-      writeRemote(s, s.pendingSequence + s.outputLine);
-      s.pendingSequence.clear();
-      checkCarrier(s);
-    }
+  writeLocal(s, out.held);
+  std::string bytes = out.sequence + out.held;
+  if (out.stayOnLine) {
+    out.stayOnLine = false;
   } else {
-    ++s.linesOnPage;
-    writeLocal(s, s.outputLine);
+    ++out.linesOnPage;
     s.console->screen.newline();
-    if (s.localMode != 1) {
-      waitForClearToSend(s);
-      waitForClearToSend(s);
-      waitForClearToSend(s);
-      writeRemote(s, s.pendingSequence + s.outputLine + kCarriageReturn + kLineFeed);
-      s.pendingSequence.clear();
-      checkCarrier(s);
-    }
+    bytes += "\r\n";
   }
-  // The answer to a pause ends its own line; on a three-line screen that line alone would reach
-  // the count again and nest pause inside pause for as long as the caller answers.
-  if (!s.inMorePrompt) {
-    if (s.localMode != 1) {
-      if (s.linesOnPage == common::leadingNumber(s.dropLines[21]) - 2) morePrompt(s);
-    } else if (s.linesOnPage == 21) {
-      morePrompt(s);
-    }
+  if (s.localMode != 1) {
+    // The routine's bytes leave in one write.
+    writeRemote(s, bytes);
+    out.sequence.clear();
+    checkCarrier(s);
   }
+  pageIfFull(s);
   checkTimeLimit(s);
   warnTimeLeft(s);
-  s.outputLine.clear();
-  s.noNewline = 0;
+  out.held.clear();
+  out.stayOnLine = false;
+}
+
+void sendLine(DoorSession& s, std::string_view text) {
+  s.out.held = text;
+  s.out.stayOnLine = false;
+  sendHeld(s);
+}
+
+void sendText(DoorSession& s, std::string_view text) {
+  s.out.held = text;
+  s.out.stayOnLine = true;
+  sendHeld(s);
+}
+
+void print(DoorSession& s, std::string_view text, Colour colour) {
+  OutputState& out = s.out;
+  const ColourEntry& entry = colourEntry(colour);
+  s.console->screen.setColour(entry.fg, entry.bg);
+  out.sequence = colourSequence(s, colour);
+  out.held = text;
+  serviceHotKeys(s);
+  writeLocal(s, out.held);
+  checkCarrier(s);
+  // The sequence and the text leave in one write.
+  if (s.localMode == 0) writeRemote(s, out.sequence + out.held);
+  out.held.clear();
+  out.sequence.clear();
+}
+
+void printLine(DoorSession& s, std::string_view text, Colour colour) {
+  print(s, text, colour);
+  sendLine(s);
 }
 
 void morePrompt(DoorSession& s) {
-  if (s.nonStop == 1) {
-    s.linesOnPage = 0;
+  OutputState& out = s.out;
+  if (out.nonStop) {
+    out.linesOnPage = 0;
     return;
   }
-  s.inMorePrompt = true;
-  s.outputLine.clear();
+  out.inMorePrompt = true;
   sendLine(s);
   for (;;) {
-    print(s, "More: (", colourBrightWhite);
-    print(s, "Enter", colourLightGreen);
-    print(s, ") or (", colourBrightWhite);
-    print(s, "C", colourLightGreen);
-    print(s, ")ontinue, or (", colourBrightWhite);
-    print(s, "N", colourLightGreen);
-    print(s, ")onstop? ", colourBrightWhite);
+    print(s, "More: (", Colour::BrightWhite);
+    print(s, "Enter", Colour::LightGreen);
+    print(s, ") or (", Colour::BrightWhite);
+    print(s, "C", Colour::LightGreen);
+    print(s, ")ontinue, or (", Colour::BrightWhite);
+    print(s, "N", Colour::LightGreen);
+    print(s, ")onstop? ", Colour::BrightWhite);
     readLine(s);
     s.inputLine =
         s.inputLine.empty() ? "" : common::upperCase(s.inputLine.substr(s.inputLine.size() - 1));
     if (s.inputLine == "C" || s.inputLine == "N" || s.inputLine.empty()) break;
   }
-  if (s.inputLine == "N") s.nonStop = 1;
-  s.linesOnPage = 0;
-  s.inMorePrompt = false;
+  if (s.inputLine == "N") out.nonStop = true;
+  out.linesOnPage = 0;
+  out.inMorePrompt = false;
 }
 
 void pressEnter(DoorSession& s) {
-  s.linesOnPage = 0;
-  print(s, "Press [", colourBrightWhite);
-  print(s, "ENTER", colourLightGreen);
-  print(s, "] to continue...", colourBrightWhite);
+  s.out.linesOnPage = 0;
+  print(s, "Press [", Colour::BrightWhite);
+  print(s, "ENTER", Colour::LightGreen);
+  print(s, "] to continue...", Colour::BrightWhite);
   readLine(s);
 }
 
 void ringBell(DoorSession& s) {
-  s.pendingSequence = std::string(1, kBell);
-  s.outputLine.clear();
+  s.out.sequence = std::string(1, kBell);
   sendLine(s);
 }
 
 void clearScreen(DoorSession& s) {
-  s.outputLine = std::string(1, kFormFeed);
-  sendLine(s);
+  sendLine(s, std::string(1, kFormFeed));
   statusBar(s);
 }
 

@@ -1,30 +1,64 @@
-// The output line: everything the door shows goes through sendLine (or a colour setter) to the
-// local console and, with a caller, to the line, with the housekeeping of every line: status
-// line, paging, carrier, time limit.
+// The writer: everything the door shows goes through here to the local screen model and, with a
+// caller, to the caller's line, with the housekeeping of every line (the status line, paging,
+// carrier, the time limit and its warnings) and the clear-to-send wait in one place.
+//
+// Output, input, the time limit, the hot keys and colour are one cluster on purpose: every
+// line written runs the hot keys (a sysop's chat or F10 can start in the middle of any output)
+// and checks the time (which writes a warning or ends the visit), and a line input writes its
+// echo and pauses a page. Each needs the others in the middle of its own step; nothing else in
+// the door is needed by them.
+//
+// The routine in hand: an output routine holds its text (and the sequence going out ahead of
+// it) until it has written it. A chat started from inside the routine takes that text over and
+// writes it when the chat ends; a time warning written from inside it writes the text again.
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "door/colour.h"
 #include "door/session.h"
 
 namespace door {
 
-void sendLine(DoorSession& s);
+// Text in a colour; the line stays open. The colour's sequence goes to a colour caller first.
+void print(DoorSession& s, std::string_view text, Colour colour);
+// Only the colour: its sequence for a colour caller, the pair for the local screen.
+inline void setColour(DoorSession& s, Colour colour) {
+  print(s, "", colour);
+}
+// Text (in the colour in force) and the line ended: CR LF for the caller, with the line's
+// housekeeping.
+void sendLine(DoorSession& s, std::string_view text = {});
+// print, then the line ended.
+void printLine(DoorSession& s, std::string_view text, Colour colour);
+// Text in the colour in force, the line left open, with the line's housekeeping.
+void sendText(DoorSession& s, std::string_view text);
+// Writes the routine in hand as it stands: its text, and a line end unless it stays on the line.
+void sendHeld(DoorSession& s);
+
 void morePrompt(DoorSession& s);
 void pressEnter(DoorSession& s);
-// Returns once the modem allows sending (bounded: see output.cc).
+// Returns once the line allows sending (bounded: see output.cc).
 void waitForClearToSend(DoorSession& s);
 
 // Screen idioms of every screen.
-// Ring the bell: character 7 as a pending sequence with an empty line.
+// Ring the bell: character 7 ahead of an empty line, for the caller only.
 void ringBell(DoorSession& s);
 // Clear the screen: a form feed as a line, then the status bar.
 void clearScreen(DoorSession& s);
 
-// Low-level pieces shared by the terminal routines.
-void writeLocal(DoorSession& s, const std::string& bytes);
-// Writes to the caller's line when one is open; a write failure is error 57.
-void writeRemote(DoorSession& s, const std::string& bytes);
+// Bytes on both screens outside any line: a key's echo, an erase. Each side gets its own form
+// (the local console erases with its own control characters).
+void echo(DoorSession& s, std::string_view local, std::string_view remote);
+inline void echo(DoorSession& s, std::string_view bytes) {
+  echo(s, bytes, bytes);
+}
+void writeLocal(DoorSession& s, std::string_view bytes);
+// To the caller's line when there is one, after clear-to-send; a write failure is error 57.
+void writeRemote(DoorSession& s, std::string_view bytes);
+// The same without waiting for clear-to-send: for the last words of an exit.
+void writeRemoteNow(DoorSession& s, std::string_view bytes);
 // Runs trapped hot keys that are waiting (F7, F10).
 void serviceHotKeys(DoorSession& s);
 

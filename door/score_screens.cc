@@ -122,23 +122,24 @@ void showScores(DoorSession& s) {
   const ScoreTable& t = s.scores;
   clearScreen(s);
   positionCursor(s, 1, 1, PrefixKind::Ansi);
-  printLine(s, common::centreText("ScamperQuarryChaser! Scores"), colourBrightWhite);
-  printLine(s, common::centreText(kLastMonth), colourLightGreen);
-  printLine(s, common::centreText(highScorerText(t)), colourLightBlue);
+  printLine(s, common::centreText("ScamperQuarryChaser! Scores"), Colour::BrightWhite);
+  printLine(s, common::centreText(kLastMonth), Colour::LightGreen);
+  printLine(s, common::centreText(highScorerText(t)), Colour::LightBlue);
   positionCursor(s, 4, 5, PrefixKind::Escape);
-  printLine(s, kRule, colourRed);
+  printLine(s, kRule, Colour::Red);
   positionCursor(s, 5, 10, PrefixKind::Escape);
-  printLine(s, kScreenHeading, colourLightBlue);
+  printLine(s, kScreenHeading, Colour::LightBlue);
   positionCursor(s, 6, 5, PrefixKind::Escape);
-  printLine(s, kRule, colourRed);
-  for (int i = 1; i <= t.recordCount; ++i) printLine(s, entryRow(t.records[i]), colourBrightWhite);
+  printLine(s, kRule, Colour::Red);
+  for (int i = 1; i <= t.recordCount; ++i)
+    printLine(s, entryRow(t.records[i]), Colour::BrightWhite);
   positionCursor(s, 20, 1, PrefixKind::Escape);
   pressEnter(s);
 }
 
 void showSavingLine(DoorSession& s) {
   positionCursor(s, 12, 15, PrefixKind::Escape);
-  print(s, kSavingLine, colourBrightWhite);
+  print(s, kSavingLine, Colour::BrightWhite);
   sendLine(s);
 }
 
@@ -146,11 +147,11 @@ void finishVisit(DoorSession& s) {
   clearScreen(s);
   if (s.localMode != 1 && !configLine(s, common::kColourBulletinLine).empty()) writeBulletins(s);
   positionCursor(s, 12, 15, PrefixKind::Escape);
-  print(s, "Returning to ", colourBrightWhite);
-  print(s, "\xAE", colourLightBlue);
-  print(s, s.config.bbsName, colourLightGreen);
-  print(s, "\xAF", colourLightBlue);
-  print(s, " ...", colourBrightWhite);
+  print(s, "Returning to ", Colour::BrightWhite);
+  print(s, "\xAE", Colour::LightBlue);
+  print(s, s.config.bbsName, Colour::LightGreen);
+  print(s, "\xAF", Colour::LightBlue);
+  print(s, " ...", Colour::BrightWhite);
   sendLine(s);
   positionCursor(s, 14, 15, PrefixKind::Escape);
   pressEnter(s);

@@ -185,13 +185,13 @@ void endProgram(DoorSession& s, ReleaseMode mode) {
 }
 
 void closeDoor(DoorSession& s) {
-  s.linesOnPage = 1;
+  s.out.linesOnPage = 1;
   sendLine(s);
-  print(s, "\xAE ", colourBrightWhite);
-  print(s, "Closing Door and Returning to ", colourLightBlue);
-  print(s, "BBS", colourLightRed);
-  print(s, " ....", colourLightBlue);
-  print(s, " \xAF", colourBrightWhite);
+  print(s, "\xAE ", Colour::BrightWhite);
+  print(s, "Closing Door and Returning to ", Colour::LightBlue);
+  print(s, "BBS", Colour::LightRed);
+  print(s, " ....", Colour::LightBlue);
+  print(s, " \xAF", Colour::BrightWhite);
   sendLine(s);
   releaseLine(s, ReleaseMode::KeepDtr);
   restorePortTable(s);

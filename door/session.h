@@ -46,6 +46,16 @@ constexpr char kBell = 7;
 constexpr int kTrue = -1;
 constexpr int kFalse = 0;
 
+// What the writer keeps between and within its routines.
+struct OutputState {
+  std::string held;           // the text of the routine in hand
+  std::string sequence;       // ANSI text the caller gets ahead of it
+  bool stayOnLine = false;    // the routine in hand leaves the line open
+  int linesOnPage = 0;        // line ends since the last pause
+  bool nonStop = false;       // the caller answered N: no pauses
+  bool inMorePrompt = false;  // a pause never starts another from its own answer
+};
+
 struct DoorSession {
   // The machine. Not owned; they outlive the session.
   platform::Console* console = nullptr;
@@ -87,13 +97,8 @@ struct DoorSession {
   common::DoorConfig config;
   std::vector<std::string> configLines;  // second reading, numbered from 1
 
-  // Output line.
-  std::string outputLine;
-  std::string pendingSequence;
-  int noNewline = 0;
-  int linesOnPage = 0;
-  int nonStop = 0;
-  bool inMorePrompt = false;  // a pause never starts another from its own answer
+  // The routine in hand and the paging (see output.h).
+  OutputState out;
 
   // Line input.
   std::string inputLine;
@@ -109,9 +114,8 @@ struct DoorSession {
   // Set by closeDoor: the visit ended the ordinary way and the line is released.
   bool visitClosed = false;
 
-  // Colour.
-  std::string ansiPrefix;
-  std::array<std::string, 32> colourSequences;
+  // The caller gets ANSI colour and cursor sequences.
+  bool ansiColour = false;
 
   // Game, scores and account.
   GameState game;

@@ -53,12 +53,11 @@ void updateStatusLine(DoorSession& s) {
 
 void checkTimeLimit(DoorSession& s) {
   if (secondsOfDay(s) <= s.sessionEnd) return;
-  s.outputLine.clear();
-  colourLightRed(s);
+  setColour(s, Colour::LightRed);
   const std::string message = "TIME LIMIT EXCEEDED!";
   writeLocal(s, message);
   s.console->screen.newline();
-  if (s.localMode != 1) writeRemote(s, message + kCarriageReturn);
+  writeRemoteNow(s, message + kCarriageReturn);
   releaseLine(s, ReleaseMode::RestoreRegister);
   restorePortTable(s);
   throw DoorEnd{};
@@ -73,11 +72,11 @@ void warnTimeLeft(DoorSession& s) {
   writeLocal(s, text);
   s.console->screen.newline();
   s.lastWarnedMinutes = m;
-  waitForClearToSend(s);
-  if (s.localMode != 1) writeRemote(s, text + kLineFeed);
-  waitForClearToSend(s);
-  if (s.localMode != 1) writeRemote(s, std::string(1, kBell));
-  sendLine(s);
+  writeRemote(s, text + kLineFeed);
+  writeRemote(s, std::string(1, kBell));
+  // The line just written goes out once more, ended, under the warning.
+  const std::string held = s.out.held;
+  sendLine(s, held);
 }
 
 }  // namespace door

@@ -153,7 +153,7 @@ TEST(Door32, ATelnetCallerStartsOnTheSocketItNames) {
   EXPECT_EQ(h.s.line.kind(), LineKind::Socket);
   EXPECT_EQ(h.s.callerName, "Annie");
   EXPECT_EQ(h.s.speedText, "") << "38400 is none of the five connect speeds";
-  EXPECT_EQ(h.s.ansiPrefix, "\x1b");
+  EXPECT_TRUE(h.s.ansiColour);
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 44 * 60);
   EXPECT_EQ(readRegister(h.s, h.s.modemStatusPort), 128 + 16);
   EXPECT_TRUE(caller.waitFor(std::string("\xFF\xFB\x01\xFF\xFB\x03", 6), 1, 5000));

@@ -232,7 +232,7 @@ TEST(TranslateCallInfo, StartUpFromCallInfo) {
   EXPECT_EQ(h.s.callerName, "Bob Wildcat");
   EXPECT_EQ(h.s.speedText, "9600");
   EXPECT_EQ(h.s.lineSettings, ",N,8,1,CS,DS,CD");
-  EXPECT_EQ(h.s.ansiPrefix, "\x1b");
+  EXPECT_TRUE(h.s.ansiColour);
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 2640);
   EXPECT_TRUE(h.s.line.isOpen());
 }

@@ -90,7 +90,7 @@ TEST(StatusBar, LocalSessionCells) {
     }
   EXPECT_EQ(h.s.shownMinutes, " 998");
 
-  // The 79 blanks left in outputLine go out in yellow at the top of the text area.
+  // The 79 blanks of the bar go out again in yellow at the top of the text area.
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(screenRow(h.s, row), padded("")) << row;
   EXPECT_EQ(h.s.console->screen.cell(1, 1).fg, 14);
   EXPECT_EQ(h.s.console->screen.cell(1, 79).fg, 14);
@@ -108,7 +108,7 @@ TEST(StatusBar, TheCallerGetsTheBlanksInYellow) {
     h.caller.clearReceived();
     statusBar(h.s);
     EXPECT_EQ(h.caller.received(), (colour ? kYellow : "") + std::string(79, ' ') + "\r\n");
-    EXPECT_EQ(h.s.outputLine, "");
+    EXPECT_EQ(h.s.out.held, "");
   }
 }
 
@@ -119,7 +119,7 @@ TEST(StatusBar, ALongNamePushesTheTitleButNeverTheSpeed) {
     int nameLength;
     int titleColumn;
     int nameShown;
-  } cases[] = {{0, 23, 0},  {20, 23, 20}, {21, 23, 21}, {22, 25, 22},
+  } cases[] = {{0, 23, 0},   {20, 23, 20}, {21, 23, 21}, {22, 25, 22},
                {25, 28, 25}, {26, 29, 26}, {40, 43, 40}, {70, 60, 57}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nameLength);
@@ -133,8 +133,7 @@ TEST(StatusBar, ALongNamePushesTheTitleButNeverTheSpeed) {
       EXPECT_EQ(row[c.nameShown + 1], ' ');
     }
     const std::size_t room = static_cast<std::size_t>(60 - c.titleColumn);
-    EXPECT_EQ(row.substr(c.titleColumn - 1, std::min(room, kTitle.size())),
-              kTitle.substr(0, room));
+    EXPECT_EQ(row.substr(c.titleColumn - 1, std::min(room, kTitle.size())), kTitle.substr(0, room));
     EXPECT_EQ(row[c.titleColumn - 2], c.titleColumn == 23 && c.nameLength == 21 ? 'N' : ' ');
     EXPECT_EQ(row.substr(59, 7), "(Local)");
     EXPECT_EQ(row.substr(75, 5), " 998 ");
@@ -250,8 +249,8 @@ TEST(ReturnToBbs, FinishesThePendingTextFirst) {
   DoorHarness h;
   h.startCaller(callerWith(false));
   h.caller.clearReceived();
-  h.s.outputLine = "ab";
-  h.s.noNewline = 1;
+  h.s.out.held = "ab";
+  h.s.out.stayOnLine = true;
   EXPECT_TRUE(h.endsProgram([&] { returnToBbs(h.s); }));
   EXPECT_EQ(h.caller.received(),
             "ab\r\nSysop has requested that you return to The Quarry\r\n\r\n\r\n"
@@ -270,22 +269,22 @@ TEST(HotKeys, F7InALocalSessionIsIgnoredByLineInput) {
   EXPECT_EQ(rowWith(h.s, "Sysop CHAT active..."), 0);
 }
 
-// F7 while the caller is half-way through a line: readLine has left the last character typed
-// in outputLine with noNewline set. After the chat that character is written again with a line
+// F7 while the caller is half-way through a line: the last character typed is the routine in
+// hand, staying on the line. After the chat that character is written again with a line
 // end, and the unfinished answer is gone.
 TEST(SysopChat, AHalfTypedLineIsDropped) {
   DoorHarness h;
   h.startCaller();
   h.caller.clearReceived();
   h.s.inputLine = "ab";
-  h.s.outputLine = "b";
-  h.s.noNewline = 1;
+  h.s.out.held = "b";
+  h.s.out.stayOnLine = true;
   h.pressKeys("hi" + kF8);
   sysopChat(h.s);
   EXPECT_EQ(h.s.inputLine, "");
   EXPECT_EQ(h.caller.received(), kChatOpening + sysopEcho("hi") + kChatClosing + "b\r\n");
-  EXPECT_EQ(h.s.outputLine, "");
-  EXPECT_EQ(h.s.noNewline, 0);
+  EXPECT_EQ(h.s.out.held, "");
+  EXPECT_FALSE(h.s.out.stayOnLine);
 }
 
 }  // namespace

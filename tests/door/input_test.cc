@@ -25,11 +25,9 @@ TEST(ReadLine, AnswersTypedAheadAreTakenOnePerPrompt) {
   EXPECT_EQ(h.s.inputLine, "1");
   EXPECT_EQ(h.s.typeAhead, "Y\rN\r");
   h.caller.clearReceived();
-  h.s.outputLine = "Again? ";
-  readLine(h.s);
+  readLine(h.s, "Again? ");
   EXPECT_EQ(h.s.inputLine, "Y");
-  h.s.outputLine = "Sure? ";
-  readLine(h.s);
+  readLine(h.s, "Sure? ");
   EXPECT_EQ(h.s.inputLine, "N");
   EXPECT_EQ(h.caller.received(), "Again? Y\r\nSure? N\r\n");
 }

@@ -1,4 +1,4 @@
-// The output line, colour setters and positioning: the exact bytes a caller receives, the
+// The writer, colours and positioning: the exact bytes a caller receives, the
 // local screen, and the paging of long listings.
 #include "door/output.h"
 
@@ -22,24 +22,20 @@ const std::string ESC = "\x1b";
 
 // A listing of count lines, each "line", through the paging.
 void sendLines(DoorSession& s, int count) {
-  for (int i = 0; i < count; ++i) {
-    s.outputLine = "line";
-    sendLine(s);
-  }
+  for (int i = 0; i < count; ++i) sendLine(s, "line");
 }
 
 TEST(SendLine, WritesPendingSequenceTextAndLineEndToBothScreens) {
   DoorHarness h;
   h.startCaller();
   h.caller.clearReceived();
-  h.s.pendingSequence = ESC + "[5;5H";
-  h.s.outputLine = "Hello";
-  sendLine(h.s);
+  h.s.out.sequence = ESC + "[5;5H";
+  sendLine(h.s, "Hello");
   EXPECT_EQ(h.caller.received(), ESC + "[5;5HHello\r\n");
-  EXPECT_TRUE(h.s.outputLine.empty());
-  EXPECT_TRUE(h.s.pendingSequence.empty());
-  EXPECT_EQ(h.s.noNewline, 0);
-  EXPECT_EQ(h.s.linesOnPage, 1);
+  EXPECT_TRUE(h.s.out.held.empty());
+  EXPECT_TRUE(h.s.out.sequence.empty());
+  EXPECT_FALSE(h.s.out.stayOnLine);
+  EXPECT_EQ(h.s.out.linesOnPage, 1);
 }
 
 TEST(SendLine, StayingOnTheLineWithNoTextSendsOnlyThePendingSequence) {
@@ -48,13 +44,12 @@ TEST(SendLine, StayingOnTheLineWithNoTextSendsOnlyThePendingSequence) {
   h.caller.clearReceived();
   const auto row = h.s.console->screen.cursorRow();
   const auto col = h.s.console->screen.cursorCol();
-  h.s.pendingSequence = ESC + "[1;1H";
-  h.s.noNewline = 1;
-  sendLine(h.s);
+  h.s.out.sequence = ESC + "[1;1H";
+  sendText(h.s, "");
   EXPECT_EQ(h.caller.received(), ESC + "[1;1H");
   EXPECT_EQ(h.s.console->screen.cursorRow(), row);
   EXPECT_EQ(h.s.console->screen.cursorCol(), col);
-  EXPECT_EQ(h.s.linesOnPage, 0);
+  EXPECT_EQ(h.s.out.linesOnPage, 0);
 }
 
 struct PagingCase {
@@ -101,7 +96,7 @@ TEST(RemotePaging, ThreeLineScreenPausesAfterEveryLine) {
   h.caller.type("\r\rn\r");
   sendLines(h.s, 5);
   EXPECT_EQ(occurrences(h.caller.received(), "More: ("), 3);
-  EXPECT_EQ(h.s.nonStop, 1);
+  EXPECT_TRUE(h.s.out.nonStop);
 }
 
 TEST(LocalPaging, MorePromptAfterEvery21LineEnds) {
@@ -126,7 +121,7 @@ TEST(MorePrompt, TheExactPromptForAColourCaller) {
 struct AnswerCase {
   std::string typed;
   int prompts;
-  int nonStop;
+  bool nonStop;
 };
 
 class MoreAnswers : public ::testing::TestWithParam<AnswerCase> {};
@@ -136,17 +131,19 @@ TEST_P(MoreAnswers, OnlyTheLastCharacterCounts) {
   DoorHarness h;
   h.startCaller();
   h.caller.type(c.typed);
-  h.s.linesOnPage = 7;
+  h.s.out.linesOnPage = 7;
   morePrompt(h.s);
   EXPECT_EQ(occurrences(h.caller.received(), "More: ("), c.prompts);
-  EXPECT_EQ(h.s.nonStop, c.nonStop);
-  EXPECT_EQ(h.s.linesOnPage, 0);
+  EXPECT_EQ(h.s.out.nonStop, c.nonStop);
+  EXPECT_EQ(h.s.out.linesOnPage, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MoreAnswers,
-                         ::testing::Values(AnswerCase{"\r", 1, 0}, AnswerCase{"abc\r", 1, 0},
-                                           AnswerCase{"n\r", 1, 1}, AnswerCase{"x\rC\r", 2, 0},
-                                           AnswerCase{"yes\rno\rN\r", 3, 1}),
+                         ::testing::Values(AnswerCase{"\r", 1, false},
+                                           AnswerCase{"abc\r", 1, false},
+                                           AnswerCase{"n\r", 1, true},
+                                           AnswerCase{"x\rC\r", 2, false},
+                                           AnswerCase{"yes\rno\rN\r", 3, true}),
                          [](const ::testing::TestParamInfo<AnswerCase>& info) {
                            std::string name;  // what was typed, each Enter spelt out
                            for (char ch : info.param.typed) {
@@ -162,10 +159,10 @@ TEST(MorePrompt, NonStopOnlyResetsTheCount) {
   DoorHarness h;
   h.startCaller();
   h.caller.clearReceived();
-  h.s.nonStop = 1;
-  h.s.linesOnPage = 9;
+  h.s.out.nonStop = true;
+  h.s.out.linesOnPage = 9;
   morePrompt(h.s);
-  EXPECT_EQ(h.s.linesOnPage, 0);
+  EXPECT_EQ(h.s.out.linesOnPage, 0);
   EXPECT_EQ(h.caller.received(), "");
 }
 
@@ -211,89 +208,84 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Positioning,
                            return name;
                          });
 
-using Setter = void (*)(DoorSession&);
-struct SetterCase {
-  Setter setter;
-  int fg, bg;
-  const char* sequence;
-};
-
-// Every setter: its local pair and the sequence a colour caller receives ahead of the text.
-TEST(ColourSetters, LocalPairAndSequence) {
-  const SetterCase cases[] = {
-      {colourBlue, 1, 0, "[0;34;40m"},
-      {colourGreen, 2, 0, "[0;32;40m"},
-      {colourCyan, 3, 0, "[0;36;40m"},
-      {colourRed, 4, 0, "[0;31;40m"},
-      {colourMagenta, 5, 0, "[0;35;40m"},
-      {colourBrown, 6, 0, "[0;33;40m"},
-      {colourWhite, 7, 0, "[0;37;40m"},
-      {colourGrey, 8, 0, "[1;30;40m"},
-      {colourLightBlue, 9, 0, "[1;34;40m"},
-      {colourLightGreen, 10, 0, "[1;32;40m"},
-      {colourLightCyan, 11, 0, "[1;36;40m"},
-      {colourLightRed, 12, 0, "[1;31;40m"},
-      {colourLightMagenta, 13, 0, "[1;35;40m"},
-      {colourYellow, 14, 0, "[1;33;40m"},
-      {colourBrightWhite, 15, 0, "[1;37;40m"},
-      {colourRedOnWhite, 4, 7, "[0;31;47m"},
-      {colourBlackOnWhite, 0, 7, "[0;30;47m"},
-      {colourRedOnCyan, 4, 3, "[0;31;46m"},
-      {colourGreenOnCyan, 2, 3, "[0;32;46m"},
-      {colourBlueOnCyan, 1, 3, "[0;34;46m"},
-      {colourYellowOnCyan, 14, 3, "[1;33;46m"},
-      {colourGreyOnCyan, 8, 3, "[1;40;46m"},
-      {colourGreyOnBlue, 8, 1, "[1;40;34m"},
-      {colourGreyOnGreen, 8, 2, "[1;40;32m"},
-      {colourBlinkRed, 20, 0, "[5;31;40m"},
-      {colourBlinkGreen, 18, 0, "[5;32;40m"},
-      {colourGreyOnWhite, 8, 7, "[1;30;47m"},
-      {colourGreyOnRed, 8, 4, "[1;40;41m"},
-      {colourBrownOnCyan, 6, 3, "[0;33;46m"},
-      {colourBrownOnWhite, 6, 7, "[0;33;47m"},
-      {colourBrightWhiteOnBrown, 15, 6, "[1;37;43m"},
-      {colourBlueOnWhite, 1, 7, "[0;34;47m"},
+// Every colour: its local pair and the sequence a colour caller receives ahead of the text.
+TEST(Colours, LocalPairAndSequence) {
+  struct Case {
+    Colour colour;
+    int fg, bg;
+    const char* sequence;
+  };
+  const Case cases[] = {
+      {Colour::Blue, 1, 0, "[0;34;40m"},
+      {Colour::Green, 2, 0, "[0;32;40m"},
+      {Colour::Cyan, 3, 0, "[0;36;40m"},
+      {Colour::Red, 4, 0, "[0;31;40m"},
+      {Colour::Magenta, 5, 0, "[0;35;40m"},
+      {Colour::Brown, 6, 0, "[0;33;40m"},
+      {Colour::White, 7, 0, "[0;37;40m"},
+      {Colour::Grey, 8, 0, "[1;30;40m"},
+      {Colour::LightBlue, 9, 0, "[1;34;40m"},
+      {Colour::LightGreen, 10, 0, "[1;32;40m"},
+      {Colour::LightCyan, 11, 0, "[1;36;40m"},
+      {Colour::LightRed, 12, 0, "[1;31;40m"},
+      {Colour::LightMagenta, 13, 0, "[1;35;40m"},
+      {Colour::Yellow, 14, 0, "[1;33;40m"},
+      {Colour::BrightWhite, 15, 0, "[1;37;40m"},
+      {Colour::RedOnWhite, 4, 7, "[0;31;47m"},
+      {Colour::BlackOnWhite, 0, 7, "[0;30;47m"},
+      {Colour::RedOnCyan, 4, 3, "[0;31;46m"},
+      {Colour::GreenOnCyan, 2, 3, "[0;32;46m"},
+      {Colour::BlueOnCyan, 1, 3, "[0;34;46m"},
+      {Colour::YellowOnCyan, 14, 3, "[1;33;46m"},
+      {Colour::GreyOnCyan, 8, 3, "[1;40;46m"},
+      {Colour::GreyOnBlue, 8, 1, "[1;40;34m"},
+      {Colour::GreyOnGreen, 8, 2, "[1;40;32m"},
+      {Colour::BlinkRed, 20, 0, "[5;31;40m"},
+      {Colour::BlinkGreen, 18, 0, "[5;32;40m"},
+      {Colour::GreyOnWhite, 8, 7, "[1;30;47m"},
+      {Colour::GreyOnRed, 8, 4, "[1;40;41m"},
+      {Colour::BrownOnCyan, 6, 3, "[0;33;46m"},
+      {Colour::BrownOnWhite, 6, 7, "[0;33;47m"},
+      {Colour::BrightWhiteOnBrown, 15, 6, "[1;37;43m"},
+      {Colour::BlueOnWhite, 1, 7, "[0;34;47m"},
   };
   DoorHarness h;
   h.startCaller();
   for (const auto& c : cases) {
     h.caller.clearReceived();
     h.s.console->screen.moveCursor(5, 1);
-    h.s.outputLine = "x";
-    c.setter(h.s);
+    print(h.s, "x", c.colour);
     EXPECT_EQ(h.caller.received(), ESC + c.sequence + "x") << c.sequence;
     EXPECT_EQ(h.s.console->screen.cell(5, 1).fg, c.fg) << c.sequence;
     EXPECT_EQ(h.s.console->screen.cell(5, 1).bg, c.bg) << c.sequence;
-    EXPECT_TRUE(h.s.outputLine.empty());
+    EXPECT_TRUE(h.s.out.held.empty());
   }
 }
 
-TEST(ColourSetters, PlainCallerGetsOnlyTheText) {
+TEST(Colours, PlainCallerGetsOnlyTheText) {
   DoorHarness h;
   h.startCaller(plainCaller());
   h.caller.clearReceived();
-  h.s.outputLine = "plain";
-  colourLightGreen(h.s);
-  colourRed(h.s);  // an empty line only selects the colour: nothing at all for a plain caller
+  print(h.s, "plain", Colour::LightGreen);
+  setColour(h.s, Colour::Red);  // only selects the colour: nothing at all for a plain caller
   EXPECT_EQ(h.caller.received(), "plain");
   EXPECT_EQ(h.s.console->screen.foreground(), 4);
 }
 
-TEST(ColourSetters, EmptyTextStillSendsTheSequenceAndCountsNoLine) {
+TEST(Colours, EmptyTextStillSendsTheSequenceAndCountsNoLine) {
   DoorHarness h;
   h.startCaller();
   h.caller.clearReceived();
-  colourYellow(h.s);
+  setColour(h.s, Colour::Yellow);
   EXPECT_EQ(h.caller.received(), ESC + "[1;33;40m");
-  EXPECT_EQ(h.s.linesOnPage, 0);
+  EXPECT_EQ(h.s.out.linesOnPage, 0);
 }
 
-TEST(ColourSetters, LocalSessionWritesNothingToALine) {
+TEST(Colours, LocalSessionWritesNothingToALine) {
   DoorHarness h;
   h.startLocal();
   h.s.console->screen.moveCursor(3, 1);
-  h.s.outputLine = "local";
-  colourLightRed(h.s);
+  print(h.s, "local", Colour::LightRed);
   EXPECT_EQ(h.s.console->screen.rowText(3).substr(0, 5), "local");
   EXPECT_EQ(h.s.console->screen.cell(3, 1).fg, 12);
   EXPECT_FALSE(h.s.line.isOpen());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/colour.h"
 #include "door/hot_keys.h"
 #include "door/output.h"
 #include "door/session.h"
@@ -68,9 +69,9 @@ TEST(StartUp, LocalNeedsNoFilesAndNoLine) {
   EXPECT_EQ(h.s.config.bbsType, "2");
   EXPECT_EQ(h.s.sessionStart, kTenOClock);
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 59880);
-  EXPECT_EQ(h.s.ansiPrefix, kEsc);
-  EXPECT_EQ(h.s.colourSequences[0], kEsc + "[0;34;40m");
-  EXPECT_EQ(h.s.colourSequences[31], kEsc + "[0;34;47m");
+  EXPECT_TRUE(h.s.ansiColour);
+  EXPECT_EQ(colourSequence(h.s, Colour::Blue), kEsc + "[0;34;40m");
+  EXPECT_EQ(colourSequence(h.s, Colour::BlueOnWhite), kEsc + "[0;34;47m");
   EXPECT_FALSE(h.s.console->keyboard.trapped(platform::keys::F7));
   EXPECT_TRUE(h.s.console->keyboard.trapped(platform::keys::F10));
   EXPECT_EQ(h.s.localErase, "\x1d \x1d");
@@ -104,8 +105,8 @@ TEST(StartUp, Com0IsALocalSessionFromTheDropFile) {
   EXPECT_EQ(h.s.speedText, "Local");
   EXPECT_EQ(h.s.callerName, "Ann Caller");
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 29 * 60);
-  EXPECT_EQ(h.s.ansiPrefix, "");
-  for (const std::string& sequence : h.s.colourSequences) EXPECT_EQ(sequence, "");
+  EXPECT_FALSE(h.s.ansiColour);
+  for (int k = 0; k < kColourCount; ++k) EXPECT_EQ(colourSequence(h.s, Colour(k)), "");
   EXPECT_FALSE(h.s.console->keyboard.trapped(platform::keys::F7));
   EXPECT_TRUE(h.s.console->keyboard.trapped(platform::keys::F10));
   EXPECT_FALSE(h.s.line.isOpen());
@@ -182,8 +183,8 @@ TEST(StartUp, ColourModeFromLineTwenty) {
     DoorHarness h;
     writeDropFile(h, {{20, c.line20}});
     startSession(h.s, "SKAMP.CFG");
-    EXPECT_EQ(h.s.ansiPrefix, c.colour ? kEsc : "");
-    EXPECT_EQ(h.s.colourSequences[14], c.colour ? kEsc + "[1;37;40m" : "");
+    EXPECT_EQ(h.s.ansiColour, c.colour);
+    EXPECT_EQ(colourSequence(h.s, Colour::BrightWhite), c.colour ? kEsc + "[1;37;40m" : "");
     h.caller.clearReceived();
     statusBar(h.s);
     EXPECT_EQ(h.caller.received().find('\x1b') != std::string::npos, c.colour);

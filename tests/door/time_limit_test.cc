@@ -21,8 +21,7 @@ std::string statusMinutes(DoorHarness& h) {
 }
 
 void sendText(DoorHarness& h, const std::string& text) {
-  h.s.outputLine = text;
-  sendLine(h.s);
+  sendLine(h.s, text);
 }
 
 TEST(TimeLimit, TenMinutesCountDownWarnThreeTimesAndEnd) {

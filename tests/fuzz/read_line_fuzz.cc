@@ -117,8 +117,8 @@ void checkAnswer(const door::DoorSession& s) {
   check(s.inputLine.find(';') == std::string::npos, "a ';' in the answer");
   check(s.typeAhead.find(';') == std::string::npos, "a ';' in the type-ahead");
   check(s.typeAhead.empty() || s.typeAhead.back() == '\r', "type-ahead without its last end");
-  check(s.noNewline == 0 && s.outputLine.empty() && s.pendingSequence.empty(),
-        "the output line is not left clear");
+  check(!s.out.stayOnLine && s.out.held.empty() && s.out.sequence.empty(),
+        "the routine in hand is not left clear");
 }
 
 }  // namespace
@@ -181,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t answers = 0; !ended; ++answers) {
     check(answers <= callerBytes.size() + keys.size() + 1, "line input never ends");
     try {
-      s.outputLine = "Your move? ";
-      door::readLine(s);
+      door::readLine(s, "Your move? ");
       checkAnswer(s);
     } catch (const door::DoorEnd&) {
       ended = true;
