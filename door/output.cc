@@ -83,7 +83,7 @@ void sendLine(DoorSession& s) {
   // the count again and nest pause inside pause for as long as the caller answers.
   if (!s.inMorePrompt) {
     if (s.localMode != 1) {
-      if (s.linesOnPage == common::leadingNumber(s.dropLines[21]) - 2) morePrompt(s);
+      if (s.linesOnPage == s.screenLength - 2) morePrompt(s);
     } else if (s.linesOnPage == 21) {
       morePrompt(s);
     }

@@ -70,7 +70,6 @@ struct DoorSession {
   std::string versionText;
   std::string commandLine;
   int localMode = 0;
-  std::array<std::string, 81> dropLines;  // DOOR.SYS numbering, 1..80
   std::string portName;
   std::string callerName;
   std::string speedText;
@@ -92,6 +91,8 @@ struct DoorSession {
   std::string pendingSequence;
   int noNewline = 0;
   int linesOnPage = 0;
+  // The drop file's screen length: a page ends two lines short of it (see DropInfo).
+  double screenLength = 0;
   int nonStop = 0;
   bool inMorePrompt = false;  // a pause never starts another from its own answer
 
