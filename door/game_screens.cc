@@ -1,7 +1,8 @@
 // What the game shows on both screens: the framed board with its legend, the five status
 // fields of a round, the two prompt rows, the moves-left figure, the won and lost screens and
 // the questions after a round and after the game. Every item is positioned at its first cell
-// (with ansiPrefix), printed in pieces with the colour setters and ended with sendLine.
+// (the escape only for a colour caller), printed in pieces in their colours and ended with
+// sendLine.
 #include "door/game_screens.h"
 
 #include "common/text.h"

@@ -31,7 +31,7 @@ bool remoteLine(const DoorSession& s) {
 void pageIfFull(DoorSession& s) {
   if (s.out.inMorePrompt) return;
   if (s.localMode != 1) {
-    if (s.out.linesOnPage == common::leadingNumber(s.dropLines[21]) - 2) morePrompt(s);
+    if (s.out.linesOnPage == s.screenLength - 2) morePrompt(s);
   } else if (s.out.linesOnPage == 21) {
     morePrompt(s);
   }

@@ -10,8 +10,7 @@
 
 #include "common/text.h"
 #include "door/colour.h"
-#include "door/door32.h"
-#include "door/drop_file.h"
+#include "door/drop_files/drop_file.h"
 #include "door/error_trap.h"
 #include "door/hot_keys.h"
 #include "door/output.h"
@@ -38,8 +37,8 @@ void takeHandedOverLine(DoorSession& s) {
 }
 
 // A caller's line: port registers, speed, colour mode, line settings, and the open.
-void openCallerLine(DoorSession& s) {
-  s.portName = s.dropLines[1];
+void openCallerLine(DoorSession& s, const DropInfo& drop) {
+  s.portName = drop.port;
   if (s.portName == "COM1:") {
     s.modemControlPort = kCom1Control;
     s.modemStatusPort = kCom1Status;
@@ -57,7 +56,7 @@ void openCallerLine(DoorSession& s) {
     s.modemStatusPort = kCom1Status;
   }
 
-  const double connect = common::leadingNumber(s.dropLines[2]);
+  const double connect = common::leadingNumber(drop.connectSpeed);
   s.portSpeedText.clear();
   for (double speed : {2400.0, 300.0, 1200.0, 9600.0, 19200.0}) {
     if (connect == speed) {
@@ -68,12 +67,14 @@ void openCallerLine(DoorSession& s) {
   s.config.lockedSpeed = common::upperCase(s.config.lockedSpeed);
   if (s.config.lockedSpeed == "NO") s.config.lockedSpeed = s.portSpeedText;
 
-  if (s.dropLines[20] == "GR") enableColour(s);
-  if (s.dropLines[20] == "NG") disableColour(s);
+  if (drop.colour)
+    enableColour(s);
+  else
+    disableColour(s);
 
-  if (s.dropLines[3] == "7")
+  if (drop.dataBits == "7")
     s.lineSettings = ",E,7,1,CS,DS,CD";
-  else if (s.dropLines[3] == "8")
+  else if (drop.dataBits == "8")
     s.lineSettings = ",N,8,1,CS,DS,CD";
   else
     s.lineSettings.clear();
@@ -108,29 +109,29 @@ void startSession(DoorSession& s, const std::string& argument) {
   s.random.seed(static_cast<std::uint32_t>(s.clock->secondsSinceMidnight() * 1000.0));
   screen.setColour(13, 0);
 
+  DropInfo drop;
   if (s.commandLine == "LOCAL") {
     s.localMode = 1;
     s.config.bbsType = '2';  // a char: GCC 12 misreads a one-letter literal (PR 105329)
     s.callerName = "SysOp";
     s.speedText = "Local";
-    s.dropLines[19] = "999";
+    drop.minutes = 999;
     s.config.bbsName = "Your Computer";
     enableColour(s);
   } else {
     atLocation(kLocationConfig, [&] { common::loadDoorConfig(s.commandLine, s.config); });
-    readDropFile(s);
-    if (isDoor32(s.config.dropFilePath))
-      translateDoor32(s);
-    else if (s.config.bbsType == "1")
-      translateCallInfo(s);
-    s.callerName = s.dropLines[10];
+    drop = readDropFile(s.config.dropFilePath, s.config.bbsType);
+    s.callerName = drop.callerName;
+    s.screenLength = drop.screenLength;
+    // The command line's --stdio or --socket comes before a line the drop file hands over.
+    if (!s.lineOverride) s.lineOverride = drop.handedOverLine;
     // A line the board handed over is the caller's, whatever port the drop file names.
-    if (s.dropLines[1] == "COM0:" && !s.lineOverride) {
+    if (drop.port == "COM0:" && !s.lineOverride) {
       s.localMode = 1;
       s.speedText = "Local";
       s.portName = "COM0:";
     } else {
-      openCallerLine(s);
+      openCallerLine(s, drop);
     }
   }
 
@@ -141,7 +142,7 @@ void startSession(DoorSession& s, const std::string& argument) {
   // Minutes may hold a fraction (its seconds round, halves to even) or more digits than any
   // clock: such a budget is held at a bound far past any day, where it never runs out.
   constexpr double kLongestBudget = 1e12;
-  const double seconds = std::nearbyint(common::leadingNumber(s.dropLines[19]) * 60) - 60;
+  const double seconds = std::nearbyint(drop.minutes * 60) - 60;
   s.sessionEnd =
       s.sessionStart + static_cast<long>(std::clamp(seconds, -kLongestBudget, kLongestBudget));
 }

@@ -80,7 +80,6 @@ struct DoorSession {
   std::string versionText;
   std::string commandLine;
   int localMode = 0;
-  std::array<std::string, 81> dropLines;  // DOOR.SYS numbering, 1..80
   std::string portName;
   std::string callerName;
   std::string speedText;
@@ -96,6 +95,9 @@ struct DoorSession {
   std::string remoteErase;
   common::DoorConfig config;
   std::vector<std::string> configLines;  // second reading, numbered from 1
+
+  // The drop file's screen length: a page ends two lines short of it (see DropInfo).
+  double screenLength = 0;
 
   // The routine in hand and the paging (see output.h).
   OutputState out;

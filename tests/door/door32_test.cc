@@ -1,6 +1,5 @@
-// DOOR32.SYS: recognised by its name, moved into the DOOR.SYS positions the door reads, and
-// its comm type and descriptor choosing the caller's line at start-up.
-#include "door/door32.h"
+// Start-ups from DOOR32.SYS: its comm type and descriptor choose the caller's line, unless the
+// command line chose it already.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/session.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"
 #include "tests/door/socket_caller.h"
@@ -21,117 +21,12 @@ using platform::LineChoice;
 using platform::LineKind;
 using testing::DoorHarness;
 
-TEST(Door32, RecognisedByItsNameInAnyCase) {
-  const struct {
-    const char* path;
-    bool door32;
-  } cases[] = {
-      {"DOOR32.SYS", true},
-      {"door32.sys", true},
-      {"C:\\BBS\\NODE1\\Door32.Sys", true},
-      {"/srv/bbs/node1/DOOR32.SYS", true},
-      {"DOOR.SYS", false},
-      {"C:\\DOOR32.SYS\\DOOR.SYS", false},
-      {"DOOR32.SYS.BAK", false},
-      {"XDOOR32.SYS", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isDoor32(c.path), c.door32) << c.path;
-}
-
 // DOOR32.SYS lines: comm type, handle, baud, BBS, user number, real name, alias, level,
 // minutes, emulation, node.
 std::vector<std::string> door32(const std::string& type, const std::string& handle,
                                 const std::string& emulation) {
   return {type,    handle, "38400", "The Quarry BBS", "17", "Ann Real",
           "Annie", "30",   "45",    emulation,        "2"};
-}
-
-struct MappingCase {
-  const char* what;
-  std::vector<std::string> lines;
-  std::optional<LineChoice> chosenBefore;  // by the command line
-  std::string port, speed, name, minutes, mode;
-  std::optional<LineChoice> line;
-};
-
-const MappingCase kMappings[] = {
-    {"local, ASCII", door32("0", "0", "0"), {}, "COM0:", "38400", "Annie", "45", "NG", {}},
-    {"serial descriptor, ANSI",
-     door32("1", "7", "1"),
-     {},
-     "COM1:",
-     "38400",
-     "Annie",
-     "45",
-     "GR",
-     LineChoice{LineKind::Serial, 7}},
-    {"telnet, ANSI",
-     door32("2", "5", "1"),
-     {},
-     "COM1:",
-     "38400",
-     "Annie",
-     "45",
-     "GR",
-     LineChoice{LineKind::Socket, 5}},
-    {"telnet, AVATAR counts as ANSI",
-     door32("2", " 12 ", "2"),
-     {},
-     "COM1:",
-     "38400",
-     "Annie",
-     "45",
-     "GR",
-     LineChoice{LineKind::Socket, 12}},
-    {"no alias: the real name",
-     {"2", "5", "19200", "BBS", "1", "Bob Real", "", "10", "3", "0"},
-     {},
-     "COM1:",
-     "19200",
-     "Bob Real",
-     "3",
-     "NG",
-     LineChoice{LineKind::Socket, 5}},
-    {"short file", {"2", "9"}, {}, "COM1:", "", "", "", "NG", LineChoice{LineKind::Socket, 9}},
-    {"a handle that is no number",
-     door32("2", "sock", "1"),
-     {},
-     "COM1:",
-     "38400",
-     "Annie",
-     "45",
-     "GR",
-     LineChoice{LineKind::Socket, -1}},
-    {"an unknown comm type", door32("3", "5", "1"), {}, "", "38400", "Annie", "45", "GR", {}},
-    {"an empty file", {}, {}, "", "", "", "", "NG", {}},
-    {"the command line's choice stands", door32("2", "5", "1"), LineChoice{LineKind::Stdio, -1},
-     "COM1:", "38400", "Annie", "45", "GR", LineChoice{LineKind::Stdio, -1}},
-};
-
-TEST(Door32, MappedOntoTheDoorSysEntries) {
-  for (const MappingCase& c : kMappings) {
-    SCOPED_TRACE(c.what);
-    DoorHarness h;
-    for (std::size_t i = 0; i < c.lines.size(); ++i) h.s.dropLines[i + 1] = c.lines[i];
-    h.s.lineOverride = c.chosenBefore;
-    translateDoor32(h.s);
-    const auto& d = h.s.dropLines;
-    EXPECT_EQ(d[1], c.port);
-    EXPECT_EQ(d[2], c.speed);
-    EXPECT_EQ(d[3], "8");
-    EXPECT_EQ(d[10], c.name);
-    EXPECT_EQ(d[19], c.minutes);
-    EXPECT_EQ(d[20], c.mode);
-    EXPECT_EQ(d[21], "") << "no screen length, so no paging";
-    for (int i : {4, 5, 6, 7, 8, 9, 11})
-      EXPECT_EQ(d[i], "") << "entry " << i << " is of no use and emptied";
-    ASSERT_EQ(h.s.lineOverride.has_value(), c.line.has_value());
-    if (c.line) {
-      EXPECT_EQ(h.s.lineOverride->kind, c.line->kind);
-      EXPECT_EQ(h.s.lineOverride->fd, c.line->fd);
-    }
-  }
 }
 
 // SKAMP.CFG naming the drop file as a board might, in lower case.
@@ -174,6 +69,23 @@ int descriptorNotOpen() {
   int fd = 900;
   while (fcntl(fd, F_GETFD) != -1) ++fd;
   return fd;
+}
+
+// The command line's --socket stands over the line DOOR32.SYS names, here one that would fail.
+TEST(Door32, TheCommandLinesChoiceOfLineStands) {
+  DoorHarness h;
+  testing::SocketCaller caller;
+  writeDoor32Visit(h, door32("1", std::to_string(descriptorNotOpen()), "1"));
+  const int socket = caller.doorEnd();
+  h.s.lineOverride = LineChoice{LineKind::Socket, socket};
+  startSession(h.s, "SKAMP.CFG");
+  caller.releaseDoorEnd();
+  EXPECT_EQ(h.s.localMode, 0);
+  EXPECT_EQ(h.s.line.kind(), LineKind::Socket);
+  EXPECT_EQ(h.s.callerName, "Annie");
+  ASSERT_TRUE(h.s.lineOverride.has_value());
+  EXPECT_EQ(h.s.lineOverride->kind, LineKind::Socket);
+  EXPECT_EQ(h.s.lineOverride->fd, socket);
 }
 
 // The board named a descriptor the door did not inherit: error 68 (device unavailable) at the

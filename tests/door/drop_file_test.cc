@@ -1,6 +1,7 @@
-// Drop files: DOOR.SYS taken exactly as read, never beyond entry 80, and Wildcat's CALLINFO.BBS
-// moved into the DOOR.SYS positions with its speed code turned into a speed.
-#include "door/drop_file.h"
+// Drop files: sample files of each format as a board writes them (in bytes) and the record the
+// door takes from each, the table's choice of format by name and by board type, and start-ups
+// from a drop file.
+#include "door/drop_files/drop_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,55 @@
 #include <string>
 #include <vector>
 
+#include "door/drop_files/callinfo_bbs.h"
+#include "door/drop_files/door32_sys.h"
+#include "door/drop_files/door_sys.h"
 #include "door/error_trap.h"
 #include "door/score_file.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"
 #include "tests/support/door_directory.h"
+#include "tests/support/temp_dir.h"
 
 namespace door {
 namespace {
 
+using platform::LineChoice;
+using platform::LineKind;
 using testing::DoorHarness;
 using testing::screenRow;
+
+// The lines with one kind of line end, the last line ended too unless told otherwise.
+std::string joined(const std::vector<std::string>& lines, const std::string& end = "\r\n",
+                   bool lastEnded = true) {
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    bytes += lines[i] + (i + 1 < lines.size() || lastEnded ? end : "");
+  return bytes;
+}
+
+// DOOR.SYS as a board writes it, 52 lines, with the lines the door uses filled in.
+std::vector<std::string> doorSys(const std::string& mode, const std::string& screenLength) {
+  std::vector<std::string> lines(52, "x");
+  lines[0] = "COM1:";
+  lines[1] = "2400";
+  lines[2] = "8";
+  lines[9] = "Ann Caller";
+  lines[18] = "45";
+  lines[19] = mode;
+  lines[20] = screenLength;
+  return lines;
+}
+
+// A DOOR.SYS past its 80 lines, each line "L" and its number but those holding numbers.
+std::vector<std::string> longDoorSys() {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 100; ++i) lines.push_back('L' + std::to_string(i));
+  lines[18] = "45.5";
+  lines[19] = "GR";
+  lines[20] = "23";
+  return lines;
+}
 
 // CALLINFO.BBS as Wildcat writes it, 29 lines, with the lines the door uses filled in.
 std::vector<std::string> callInfo(const std::string& port, const std::string& speedCode,
@@ -34,42 +73,264 @@ std::vector<std::string> callInfo(const std::string& port, const std::string& sp
   return lines;
 }
 
-void loadCallInfo(DoorSession& s, const std::vector<std::string>& lines) {
-  for (std::size_t i = 0; i < lines.size(); ++i) s.dropLines[i + 1] = lines[i];
+// DOOR32.SYS lines: comm type, handle, baud, BBS, user number, real name, alias, level,
+// minutes, emulation, node.
+std::vector<std::string> door32(const std::string& type, const std::string& handle,
+                                const std::string& emulation) {
+  return {type,    handle, "38400", "The Quarry BBS", "17", "Ann Real",
+          "Annie", "30",   "45",    emulation,        "2"};
 }
 
-TEST(ReadDropFile, TakesEachLineAsItIs) {
-  DoorHarness h;
-  h.writeFile("DOOR.SYS", "COM1:\r\n2400\r\n  8 \r\nlone feed\n\r\nLast line");
-  h.s.config.dropFilePath = "door.sys";  // names arrive in any case
-  readDropFile(h.s);
-  EXPECT_EQ(h.s.dropLines[0], "");
-  EXPECT_EQ(h.s.dropLines[1], "COM1:");
-  EXPECT_EQ(h.s.dropLines[2], "2400");
-  EXPECT_EQ(h.s.dropLines[3], "  8 ");
-  EXPECT_EQ(h.s.dropLines[4], "lone feed");
-  EXPECT_EQ(h.s.dropLines[5], "");
-  EXPECT_EQ(h.s.dropLines[6], "Last line");
-  for (int i = 7; i <= 80; ++i) EXPECT_EQ(h.s.dropLines[i], "") << i;
+// An expected record: the values a case names, the rest as an empty DOOR.SYS leaves them.
+struct Record {
+  DropInfo info;
+  operator DropInfo() const { return info; }
+  Record& port(const std::string& text) { return set(info.port, text); }
+  Record& speed(const std::string& text) { return set(info.connectSpeed, text); }
+  Record& bits(const std::string& text) { return set(info.dataBits, text); }
+  Record& name(const std::string& text) { return set(info.callerName, text); }
+  Record& minutes(double value) { return set(info.minutes, value); }
+  Record& colour(bool value) { return set(info.colour, value); }
+  Record& screenLength(double value) { return set(info.screenLength, value); }
+  Record& line(std::optional<LineChoice> line) { return set(info.handedOverLine, line); }
+
+ private:
+  template <class T, class V>
+  Record& set(T& field, const V& value) {
+    field = value;
+    return *this;
+  }
+};
+
+// What DOOR.SYS from doorSys() gives, in the mode and screen length given.
+DropInfo doorSysRecord(bool colour, double screenLength) {
+  return Record()
+      .port("COM1:")
+      .speed("2400")
+      .bits("8")
+      .name("Ann Caller")
+      .minutes(45)
+      .colour(colour)
+      .screenLength(screenLength);
 }
 
-TEST(ReadDropFile, KeepsAtMostEightyLines) {
-  DoorHarness h;
-  std::vector<std::string> lines;
-  for (int i = 1; i <= 100; ++i) lines.push_back('L' + std::to_string(i));
-  h.writeFile("DOOR.SYS", platform::crlfLines(lines));
-  h.s.config.dropFilePath = "DOOR.SYS";
-  readDropFile(h.s);
-  EXPECT_EQ(h.s.dropLines[1], "L1");
-  EXPECT_EQ(h.s.dropLines[80], "L80");
-  EXPECT_EQ(h.s.dropLines[0], "");
+// What a DOOR32.SYS from door32() gives: its port and line, colour from the emulation.
+DropInfo door32Record(const std::string& port, bool colour, std::optional<LineChoice> line) {
+  return Record().port(port).speed("38400").bits("8").name("Annie").minutes(45).colour(colour).line(
+      line);
+}
+
+void expectRecord(const DropInfo& got, const DropInfo& want) {
+  EXPECT_EQ(got.port, want.port);
+  EXPECT_EQ(got.connectSpeed, want.connectSpeed);
+  EXPECT_EQ(got.dataBits, want.dataBits);
+  EXPECT_EQ(got.callerName, want.callerName);
+  EXPECT_EQ(got.minutes, want.minutes);
+  EXPECT_EQ(got.colour, want.colour);
+  EXPECT_EQ(got.screenLength, want.screenLength);
+  ASSERT_EQ(got.handedOverLine.has_value(), want.handedOverLine.has_value());
+  if (want.handedOverLine) {
+    EXPECT_EQ(got.handedOverLine->kind, want.handedOverLine->kind);
+    EXPECT_EQ(got.handedOverLine->fd, want.handedOverLine->fd);
+  }
+}
+
+struct Sample {
+  std::string what;
+  std::string file;     // the name the board wrote
+  std::string path;     // the name as the configuration gives it
+  std::string bbsType;  // SKAMP.CFG line 1
+  std::string bytes;
+  DropInfo record;
+};
+
+std::vector<Sample> samples() {
+  std::vector<Sample> rows = {
+      // DOOR.SYS: every value as written, whatever ends its lines.
+      {"DOOR.SYS, CR LF", "DOOR.SYS", "DOOR.SYS", "2", joined(doorSys("GR", "24")),
+       doorSysRecord(true, 24)},
+      {"DOOR.SYS, lone LFs", "DOOR.SYS", "DOOR.SYS", "2", joined(doorSys("GR", "24"), "\n"),
+       doorSysRecord(true, 24)},
+      {"DOOR.SYS, lone CRs, the last unended", "DOOR.SYS", "DOOR.SYS", "2",
+       joined(doorSys("GR", "24"), "\r", false), doorSysRecord(true, 24)},
+      {"DOOR.SYS named in lower case, spaces kept, a lone LF and an empty line", "DOOR.SYS",
+       "door.sys", "2", "COM1:\r\n2400\r\n  8 \r\nlone feed\n\r\nLast line",
+       Record().port("COM1:").speed("2400").bits("  8 ")},
+      {"DOOR.SYS, the values after a lone LF and an empty line", "DOOR.SYS", "DOOR.SYS", "2",
+       "COM2:\r\n9600\r\n7\r\nlone feed\n\r\n" + joined({"x", "x", "x", "x", "Bob Caller"}) +
+           joined(std::vector<std::string>(8, "x")) + "45\r\nGR\r\n24",
+       Record()
+           .port("COM2:")
+           .speed("9600")
+           .bits("7")
+           .name("Bob Caller")
+           .minutes(45)
+           .colour(true)
+           .screenLength(24)},
+      {"DOOR.SYS, NG is plain", "DOOR.SYS", "DOOR.SYS", "2", joined(doorSys("NG", "24")),
+       doorSysRecord(false, 24)},
+      {"DOOR.SYS, only GR itself is colour", "DOOR.SYS", "DOOR.SYS", "2",
+       joined(doorSys("gr", "24")), doorSysRecord(false, 24)},
+      {"DOOR.SYS, no mode and no screen length", "DOOR.SYS", "DOOR.SYS", "2",
+       joined(doorSys("", "")), doorSysRecord(false, 0)},
+      {"DOOR.SYS, a screen length with a fraction", "DOOR.SYS", "DOOR.SYS", "2",
+       joined(doorSys("GR", "24.5")), doorSysRecord(true, 24.5)},
+      {"DOOR.SYS, numbers ahead of other text", "DOOR.SYS", "DOOR.SYS", "2",
+       joined(doorSys("GR", "25 lines")), doorSysRecord(true, 25)},
+      {"DOOR.SYS of 100 lines: the values lie among the first", "DOOR.SYS", "DOOR.SYS", "2",
+       joined(longDoorSys()),
+       Record()
+           .port("L1")
+           .speed("L2")
+           .bits("L3")
+           .name("L10")
+           .minutes(45.5)
+           .colour(true)
+           .screenLength(23)},
+      {"DOOR.SYS, a single COM0: line", "DOOR.SYS", "DOOR.SYS", "2", "COM0:\r\n",
+       Record().port("COM0:")},
+      {"DOOR.SYS, empty", "DOOR.SYS", "DOOR.SYS", "2", "", {}},
+      // CALLINFO.BBS: its lines moved to their meaning, its speed code turned into a speed.
+      {"CALLINFO.BBS", "CALLINFO.BBS", "CALLINFO.BBS", "1",
+       joined(callInfo("COM2", "3", "8", "COLOR", "45")),
+       Record().port("COM2:").speed("9600").bits("8").name("Bob Wildcat").minutes(45).colour(true)},
+      {"CALLINFO.BBS, lone LFs, a device path, fractional minutes", "CALLINFO.BBS", "callinfo.bbs",
+       "1", joined(callInfo("/dev/ttyUSB0", "4", "7", "COLOR", "12.5"), "\n"),
+       Record()
+           .port("/dev/ttyUSB0:")
+           .speed("19200")
+           .bits("7")
+           .name("Bob Wildcat")
+           .minutes(12.5)
+           .colour(true)},
+      {"CALLINFO.BBS, short: no port, no data bits", "CALLINFO.BBS", "CALLINFO.BBS", "1",
+       "Bob\r\n3\r\nx\r\nx\r\n30\r\n", Record().port(":").speed("9600").name("Bob").minutes(30)},
+      {"CALLINFO.BBS, empty: speed code 0", "CALLINFO.BBS", "CALLINFO.BBS", "1", "",
+       Record().port(":").speed("2400")},
+      {"a name of no format, board type 1: CALLINFO.BBS", "NODE1.DRP", "NODE1.DRP", "1",
+       joined(callInfo("COM1", "2", "8", "COLOR", "45")),
+       Record().port("COM1:").speed("1200").bits("8").name("Bob Wildcat").minutes(45).colour(true)},
+      {"a name of no format, board type 2: DOOR.SYS", "NODE1.DRP", "NODE1.DRP", "2",
+       joined(doorSys("GR", "24")), doorSysRecord(true, 24)},
+      // DOOR32.SYS: the comm type and descriptor choose the line.
+      {"DOOR32.SYS local, ASCII", "DOOR32.SYS", "DOOR32.SYS", "2", joined(door32("0", "0", "0")),
+       door32Record("COM0:", false, {})},
+      {"DOOR32.SYS serial descriptor, ANSI", "DOOR32.SYS", "DOOR32.SYS", "2",
+       joined(door32("1", "7", "1")), door32Record("COM1:", true, LineChoice{LineKind::Serial, 7})},
+      {"DOOR32.SYS telnet, ANSI, named in lower case", "DOOR32.SYS", "door32.sys", "1",
+       joined(door32("2", "5", "1")), door32Record("COM1:", true, LineChoice{LineKind::Socket, 5})},
+      {"DOOR32.SYS telnet, AVATAR counts as ANSI, spaces around the descriptor", "DOOR32.SYS",
+       "DOOR32.SYS", "2", joined(door32("2", " 12 ", "2")),
+       door32Record("COM1:", true, LineChoice{LineKind::Socket, 12})},
+      {"DOOR32.SYS, a comm type between spaces, lone LFs", "DOOR32.SYS", "DOOR32.SYS", "2",
+       joined(door32(" 2 ", "5", "1"), "\n"),
+       door32Record("COM1:", true, LineChoice{LineKind::Socket, 5})},
+      {"DOOR32.SYS, emulation with no number is ASCII", "DOOR32.SYS", "DOOR32.SYS", "2",
+       joined(door32("2", "5", "ANSI")),
+       door32Record("COM1:", false, LineChoice{LineKind::Socket, 5})},
+      {"DOOR32.SYS, no alias: the real name", "DOOR32.SYS", "DOOR32.SYS", "2",
+       joined({"2", "5", "19200", "BBS", "1", "Bob Real", "", "10", "3", "0"}),
+       Record()
+           .port("COM1:")
+           .speed("19200")
+           .bits("8")
+           .name("Bob Real")
+           .minutes(3)
+           .line(LineChoice{LineKind::Socket, 5})},
+      {"DOOR32.SYS, short", "DOOR32.SYS", "DOOR32.SYS", "2", "2\r\n9",
+       Record().port("COM1:").bits("8").line(LineChoice{LineKind::Socket, 9})},
+      {"DOOR32.SYS, an unknown comm type", "DOOR32.SYS", "DOOR32.SYS", "2",
+       joined(door32("3", "5", "1")), door32Record("", true, {})},
+      {"DOOR32.SYS, empty", "DOOR32.SYS", "DOOR32.SYS", "2", "", Record().bits("8")},
+  };
+  // Descriptors that are no number of a descriptor: taken as -1, which fails to open.
+  for (const char* handle : {"sock", "-3", "1234567890", "", "7x"})
+    rows.push_back({std::string("DOOR32.SYS, descriptor \"") + handle + "\"", "DOOR32.SYS",
+                    "DOOR32.SYS", "2", joined(door32("2", handle, "1")),
+                    door32Record("COM1:", true, LineChoice{LineKind::Socket, -1})});
+  rows.push_back({"DOOR32.SYS, a nine-digit descriptor", "DOOR32.SYS", "DOOR32.SYS", "2",
+                  joined(door32("1", "123456789", "1")),
+                  door32Record("COM1:", true, LineChoice{LineKind::Serial, 123456789})});
+  // Wildcat's speed codes in its order; anything else stays as it is, and no number at all is 0.
+  const struct {
+    const char* code;
+    const char* speed;
+  } speeds[] = {{"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"},
+                {"5", "5"},    {"9", "9"},   {"", "2400"},  {"x", "2400"}};
+  for (const auto& c : speeds)
+    rows.push_back({std::string("CALLINFO.BBS, speed code \"") + c.code + "\"", "CALLINFO.BBS",
+                    "CALLINFO.BBS", "1", joined(callInfo("COM1", c.code, "8", "COLOR", "10")),
+                    Record()
+                        .port("COM1:")
+                        .speed(c.speed)
+                        .bits("8")
+                        .name("Bob Wildcat")
+                        .minutes(10)
+                        .colour(true)});
+  // Only "COLOR", exactly, is a colour caller; "MONO" and anything else are plain.
+  for (const char* mode : {"MONO", "mono", "Color", ""})
+    rows.push_back(
+        {std::string("CALLINFO.BBS, screen mode \"") + mode + "\"", "CALLINFO.BBS", "CALLINFO.BBS",
+         "1", joined(callInfo("COM1", "0", "8", mode, "10")),
+         Record().port("COM1:").speed("2400").bits("8").name("Bob Wildcat").minutes(10)});
+  return rows;
+}
+
+TEST(ReadDropFile, EachSampleGivesItsRecord) {
+  for (const Sample& c : samples()) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir dir("skamp-drop-");
+    dir.write(c.file, c.bytes);
+    expectRecord(readDropFile(dir.file(c.path), c.bbsType), c.record);
+  }
+}
+
+// A name in the table decides, in any case, after the last "\" or "/"; any other name is read
+// as the board type's own file.
+TEST(DropFileTable, ChoosesTheFormatByNameThenByBoardType) {
+  const struct {
+    const char* path;
+    const char* bbsType;
+    DropFileParser parser;
+  } cases[] = {
+      {"DOOR32.SYS", "2", parseDoor32Sys},
+      {"door32.sys", "1", parseDoor32Sys},
+      {"C:\\BBS\\NODE1\\Door32.Sys", "2", parseDoor32Sys},
+      {"/srv/bbs/node1/DOOR32.SYS", "1", parseDoor32Sys},
+      {"DOOR.SYS", "2", parseDoorSys},
+      {"DOOR.SYS", "1", parseDoorSys},
+      {"C:\\DOOR32.SYS\\DOOR.SYS", "2", parseDoorSys},
+      {"CALLINFO.BBS", "1", parseCallInfoBbs},
+      {"D:\\WILDCAT\\callinfo.bbs", "2", parseCallInfoBbs},
+      {"DOOR32.SYS.BAK", "2", parseDoorSys},
+      {"DOOR32.SYS.BAK", "1", parseCallInfoBbs},
+      {"XDOOR32.SYS", "2", parseDoorSys},
+      {"XDOOR32.SYS", "1", parseCallInfoBbs},
+      {"NODE1.DRP", "1", parseCallInfoBbs},
+      {"NODE1.DRP", "2", parseDoorSys},
+      {"NODE1.DRP", "3", parseDoorSys},
+      {"NODE1.DRP", "", parseDoorSys},
+      {"NODE1.DRP", "1 ", parseDoorSys},
+      {"", "2", parseDoorSys},
+      {"", "1", parseCallInfoBbs},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dropFileParser(c.path, c.bbsType), c.parser)
+        << "\"" << c.path << "\", board type \"" << c.bbsType << "\"";
+}
+
+TEST(DropFileTable, EveryRowIsFoundByItsOwnName) {
+  for (const DropFileFormat& format : dropFileFormats()) {
+    SCOPED_TRACE(format.fileName);
+    EXPECT_EQ(dropFileParser(format.fileName, "1"), format.parse);
+    EXPECT_EQ(dropFileParser(format.fileName, "2"), format.parse);
+  }
 }
 
 TEST(ReadDropFile, AMissingFileIsError53) {
   DoorHarness h;
-  h.s.config.dropFilePath = "DOOR.SYS";
   try {
-    readDropFile(h.s);
+    readDropFile("DOOR.SYS", "2");
     FAIL() << "no failure";
   } catch (const DoorFailure& f) {
     EXPECT_EQ(f.errorNumber, 53);
@@ -77,11 +338,11 @@ TEST(ReadDropFile, AMissingFileIsError53) {
   }
 }
 
-// The drop file's absence at start-up: the record, "File not found", then the time limit.
 // The drop file's absence at start-up, whether the file or its directory is missing (a door
 // moved without its configuration): the record, "File not found", then the time limit.
 TEST(ReadDropFile, AMissingFileAtStartUpEndsTheCall) {
-  for (const char* path : {"DOOR.SYS", "NODROP.SYS", "C:\\WILDCAT\\NODROP.SYS", "WILDCAT\\DOOR.SYS"}) {
+  for (const char* path :
+       {"DOOR.SYS", "NODROP.SYS", "C:\\WILDCAT\\NODROP.SYS", "WILDCAT\\DOOR.SYS"}) {
     SCOPED_TRACE(path);
     DoorHarness h;
     h.writeVisitFiles();
@@ -113,13 +374,8 @@ TEST(LineEnds, TheConfigurationAndTheDropFileTakeEveryKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DoorHarness h;
-    auto join = [&](const std::vector<std::string>& lines) {
-      std::string bytes;
-      for (std::size_t i = 0; i < lines.size(); ++i)
-        bytes += lines[i] + (i + 1 < lines.size() || c.lastEnded ? c.end : "");
-      return bytes;
-    };
-    h.writeFile("SKAMP.CFG", join({"2", "The Quarry", "Ann", "Lee", "DOOR.SYS", "19200"}));
+    h.writeFile("SKAMP.CFG",
+                joined({"2", "The Quarry", "Ann", "Lee", "DOOR.SYS", "19200"}, c.end, c.lastEnded));
     std::vector<std::string> door(20);
     door[0] = "COM1:";
     door[1] = "2400";
@@ -127,17 +383,14 @@ TEST(LineEnds, TheConfigurationAndTheDropFileTakeEveryKind) {
     door[9] = "Ann Caller";
     door[18] = "45";
     door[19] = "GR";
-    h.writeFile("DOOR.SYS", join(door));
+    h.writeFile("DOOR.SYS", joined(door, c.end, c.lastEnded));
     common::loadDoorConfig("SKAMP.CFG", h.s.config);
     EXPECT_EQ(h.s.config.bbsName, "The Quarry");
     EXPECT_EQ(h.s.config.dropFilePath, "DOOR.SYS");
     EXPECT_EQ(h.s.config.lockedSpeed, "19200");
-    readDropFile(h.s);
-    EXPECT_EQ(h.s.dropLines[1], "COM1:");
-    EXPECT_EQ(h.s.dropLines[2], "2400");
-    EXPECT_EQ(h.s.dropLines[10], "Ann Caller");
-    EXPECT_EQ(h.s.dropLines[19], "45");
-    EXPECT_EQ(h.s.dropLines[20], "GR");
+    expectRecord(
+        readDropFile(h.s.config.dropFilePath, h.s.config.bbsType),
+        Record().port("COM1:").speed("2400").bits("8").name("Ann Caller").minutes(45).colour(true));
   }
 }
 
@@ -162,14 +415,13 @@ TEST(HandEditedFiles, TheConfigurationTheDropFileAndTheScoresLoad) {
     door[9] = "Ann Caller";
     door[19] = "GR";
     h.writeFile("DOOR.SYS", c.before + platform::crlfLines(door) + c.after);
-    h.writeFile("SKAMP.SCO", c.before + "\"Top\",9\r\n\"Ann Caller\",5,\"03-01-1991\"\r\n" + c.after);
+    h.writeFile("SKAMP.SCO",
+                c.before + "\"Top\",9\r\n\"Ann Caller\",5,\"03-01-1991\"\r\n" + c.after);
     common::loadDoorConfig("SKAMP.CFG", h.s.config);
     EXPECT_EQ(h.s.config.bbsType, "2");
     EXPECT_EQ(h.s.config.lockedSpeed, "NO");
-    readDropFile(h.s);
-    EXPECT_EQ(h.s.dropLines[1], "COM1:");
-    EXPECT_EQ(h.s.dropLines[20], "GR");
-    EXPECT_EQ(h.s.dropLines[21], "");
+    expectRecord(readDropFile(h.s.config.dropFilePath, h.s.config.bbsType),
+                 Record().port("COM1:").name("Ann Caller").colour(true));
     h.s.callerName = "Ann Caller";
     EXPECT_NO_THROW(loadScores(h.s));
     EXPECT_EQ(h.s.scores.highScorerName, "Top");
@@ -178,47 +430,8 @@ TEST(HandEditedFiles, TheConfigurationTheDropFileAndTheScoresLoad) {
   }
 }
 
-TEST(TranslateCallInfo, MovesTheValuesIntoDoorSysPositions) {
-  DoorHarness h;
-  loadCallInfo(h.s, callInfo("COM2", "3", "8", "COLOR", "45"));
-  translateCallInfo(h.s);
-  EXPECT_EQ(h.s.dropLines[1], "COM2:");
-  EXPECT_EQ(h.s.dropLines[2], "9600");
-  EXPECT_EQ(h.s.dropLines[3], "8");
-  EXPECT_EQ(h.s.dropLines[10], "Bob Wildcat");  // line 1 read before entry 1 was replaced
-  EXPECT_EQ(h.s.dropLines[19], "45");
-  EXPECT_EQ(h.s.dropLines[20], "GR");
-  EXPECT_EQ(h.s.dropLines[21], "");
-}
-
-TEST(TranslateCallInfo, ScreenModeIsExact) {
-  const struct {
-    std::string line6, mode;
-  } cases[] = {{"COLOR", "GR"}, {"MONO", "NG"}, {"mono", ""}, {"Color", ""}, {"", ""}};
-  for (const auto& c : cases) {
-    DoorHarness h;
-    loadCallInfo(h.s, callInfo("COM1", "0", "8", c.line6, "10"));
-    translateCallInfo(h.s);
-    EXPECT_EQ(h.s.dropLines[20], c.mode) << c.line6;
-  }
-}
-
-// The codes follow Wildcat's order; anything else stays as it is, and no number at all is 0.
-TEST(TranslateCallInfo, SpeedCodes) {
-  const struct {
-    std::string code, speed;
-  } cases[] = {{"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"}, {"4", "19200"},
-               {"5", "5"},    {"9", "9"},   {"", "2400"},  {"x", "2400"}};
-  for (const auto& c : cases) {
-    DoorHarness h;
-    loadCallInfo(h.s, callInfo("COM1", c.code, "8", "COLOR", "10"));
-    translateCallInfo(h.s);
-    EXPECT_EQ(h.s.dropLines[2], c.speed) << "code \"" << c.code << "\"";
-  }
-}
-
 // A whole start-up from CALLINFO.BBS, its port line naming the caller's pseudo-terminal.
-TEST(TranslateCallInfo, StartUpFromCallInfo) {
+TEST(StartUpFromDropFile, CallInfo) {
   DoorHarness h;
   testing::VisitOptions options;
   options.bbsType = '1';
@@ -237,7 +450,7 @@ TEST(TranslateCallInfo, StartUpFromCallInfo) {
   EXPECT_TRUE(h.s.line.isOpen());
 }
 
-TEST(ReadDropFile, ASingleCom0LineIsALocalSessionWithNoTime) {
+TEST(StartUpFromDropFile, ASingleCom0LineIsALocalSessionWithNoTime) {
   DoorHarness h;
   h.writeVisitFiles();
   h.writeFile("DOOR.SYS", "COM0:\r\n");

@@ -1,7 +1,8 @@
-// Fuzzes the drop file: any bytes read as DOOR.SYS land line for line in the 80 entries, the
-// CALLINFO.BBS translation moves its lines where DOOR.SYS keeps them, and start-up takes the
-// caller, the line settings and the time budget from them. The port line is always replaced by
-// this program's own pseudo-terminal (or COM0:), so no real serial port is ever opened.
+// Fuzzes the drop file: any bytes read as DOOR.SYS give its values line for line, as
+// CALLINFO.BBS each value from its own line, as DOOR32.SYS a port and line it can name; and
+// start-up takes the caller, the line settings and the time budget from the record. The port
+// line is always replaced by this program's own pseudo-terminal (or COM0:), so no real serial
+// port is ever opened.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
@@ -17,7 +18,10 @@
 
 #include "common/door_config.h"
 #include "common/text.h"
-#include "door/drop_file.h"
+#include "door/drop_files/callinfo_bbs.h"
+#include "door/drop_files/door32_sys.h"
+#include "door/drop_files/door_sys.h"
+#include "door/drop_files/drop_file.h"
 #include "door/error_trap.h"
 #include "door/session.h"
 #include "platform/clock.h"
@@ -45,47 +49,61 @@ const std::string& ptyPath() {
   return path;
 }
 
-using Lines = std::array<std::string, 81>;
-
-// What the translation must make of the lines as read.
-Lines translated(const Lines& d) {
-  Lines t = d;
-  t[1] = d[29] + ":";
-  t[2] = d[2];
-  static const char* const kSpeeds[] = {"2400", "300", "1200", "9600", "19200"};
-  const double code = common::leadingNumber(d[2]);
-  for (int i = 0; i < 5; ++i)
-    if (code == i) t[2] = kSpeeds[i];
-  t[3] = d[27];
-  t[10] = d[1];
-  t[19] = d[5];
-  t[20] = d[6] == "MONO" ? "NG" : d[6] == "COLOR" ? "GR" : "";
-  t[21] = "";
-  return t;
+bool oneLine(const std::string& text) {
+  return text.find('\n') == std::string::npos && text.find('\r') == std::string::npos;
 }
 
-void checkTranslation(const door::DoorSession& read) {
-  door::DoorSession s;
-  s.dropLines = read.dropLines;
-  door::translateCallInfo(s);
-  const Lines expected = translated(read.dropLines);
-  for (int i : {1, 2, 3, 10, 19, 20, 21})
-    check(s.dropLines[i] == expected[i], "a translated entry");
+// Each format's record from the lines as read: every value on its own line, as written.
+void checkRecords(const std::vector<std::string>& lines) {
+  auto line = [&](std::size_t n) { return n <= lines.size() ? lines[n - 1] : std::string(); };
+
+  // Named DOOR.SYS, in any case, it is DOOR.SYS whatever the board type.
+  const door::DropInfo doorSys = door::readDropFile(fuzzing::scratchPath("door.sys"), "1");
+  check(doorSys.port == line(1) && doorSys.connectSpeed == line(2) && doorSys.dataBits == line(3) &&
+            doorSys.callerName == line(10),
+        "a DOOR.SYS value is not its line");
+  check(oneLine(doorSys.port) && oneLine(doorSys.callerName), "a line end inside a value");
+  check(doorSys.minutes == common::leadingNumber(line(19)) &&
+            doorSys.screenLength == common::leadingNumber(line(21)),
+        "DOOR.SYS numbers");
+  check(doorSys.colour == (line(20) == "GR"), "DOOR.SYS colour");
+  check(!doorSys.handedOverLine, "DOOR.SYS handed a line over");
+
+  const door::DropInfo callInfo = door::parseCallInfoBbs(lines);
+  static const char* const kSpeeds[] = {"2400", "300", "1200", "9600", "19200"};
+  std::string speed = line(2);
+  const double code = common::leadingNumber(line(2));
+  for (int i = 0; i < 5; ++i)
+    if (code == i) speed = kSpeeds[i];
+  check(callInfo.port == line(29) + ":" && callInfo.connectSpeed == speed &&
+            callInfo.dataBits == line(27) && callInfo.callerName == line(1),
+        "a CALLINFO.BBS value is not its line");
+  check(callInfo.colour == (line(6) == "COLOR") && callInfo.screenLength == 0,
+        "CALLINFO.BBS screen");
+
+  const door::DropInfo door32 = door::parseDoor32Sys(lines);
+  check(door32.port == "COM0:" || door32.port == "COM1:" || door32.port.empty(), "DOOR32 port");
+  check(door32.dataBits == "8" && door32.screenLength == 0, "DOOR32 data bits or screen");
+  check(door32.handedOverLine.has_value() == (door32.port == "COM1:"), "DOOR32 line");
+  check(!door32.handedOverLine || door32.handedOverLine->fd >= -1, "DOOR32 descriptor");
 }
 
 void startUp(const std::string& bbsType, bool local, const std::string& lockedSpeed,
              std::vector<std::string> lines) {
   const std::size_t portLine = bbsType == "1" ? 29 : 1;
+  const std::string name = bbsType == "1" ? "CALLINFO.BBS" : "DOOR.SYS";
   if (lines.size() < portLine) lines.resize(portLine);
   if (local)
     lines[portLine - 1] = bbsType == "1" ? "COM0" : "COM0:";
   else
     lines[portLine - 1] = bbsType == "1" ? ptyPath() : ptyPath() + ":";
-  fuzzing::writeScratchFile("DOOR.SYS", platform::crlfLines(lines));
+  fuzzing::writeScratchFile(name, platform::crlfLines(lines));
+  const door::DropInfo drop =
+      bbsType == "1" ? door::parseCallInfoBbs(lines) : door::parseDoorSys(lines);
   common::DoorConfig config;
   config.bbsType = bbsType;
   config.bbsName = "The Quarry";
-  config.dropFilePath = fuzzing::scratchPath("DOOR.SYS");
+  config.dropFilePath = fuzzing::scratchPath(name);
   config.lockedSpeed = lockedSpeed;
   fuzzing::writeScratchFile("SKAMP.CFG", common::doorConfigText(config));
 
@@ -102,13 +120,13 @@ void startUp(const std::string& bbsType, bool local, const std::string& lockedSp
     check(!local, "a local session opened a line");
     return;
   }
-  check(s.callerName == s.dropLines[10], "the caller's name");
+  check(s.callerName == drop.callerName, "the caller's name");
   check(s.localMode == (local ? 1 : 0), "local mode");
   check(local || s.line.isOpen(), "the line is not open");
-  check(s.lineSettings.empty() || s.dropLines[3] == "7" || s.dropLines[3] == "8",
+  check(s.lineSettings.empty() || drop.dataBits == "7" || drop.dataBits == "8",
         "line settings without 7 or 8 data bits");
   // Minutes times 60, less one minute, rounded; digits past any clock are held far off.
-  const double minutes = common::leadingNumber(s.dropLines[19]);
+  const double minutes = drop.minutes;
   const long budget = s.sessionEnd - s.sessionStart;
   check(budget >= -1e12 && budget <= 1e12, "time budget out of bounds");
   if (minutes > -1e6 && minutes < 1e6)
@@ -128,16 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzzing::writeScratchFile("DOOR.SYS", bytes);
   const std::vector<std::string> lines = platform::readLines(fuzzing::scratchPath("DOOR.SYS"));
-  door::DoorSession read;
-  read.config.dropFilePath = fuzzing::scratchPath("door.sys");  // matched without regard to case
-  door::readDropFile(read);
-  check(read.dropLines[0].empty(), "entry 0 is filled");
-  for (std::size_t i = 1; i <= 80; ++i) {
-    const std::string expected = i <= lines.size() ? lines[i - 1] : "";
-    check(read.dropLines[i] == expected, "an entry is not its line");
-    check(read.dropLines[i].find('\n') == std::string::npos, "a line end inside an entry");
-  }
-  checkTranslation(read);
+  checkRecords(lines);
   startUp(bbsType, local, lockedSpeed, lines);
   return 0;
 }

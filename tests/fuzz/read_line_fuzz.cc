@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.versionText = "Version 2.1";
   s.callerName = "Ann Caller";
   s.config.bbsName = "The Quarry";
-  s.dropLines[21] = screenLength ? std::to_string(screenLength) : "";
+  s.screenLength = screenLength;
   s.line.adopt(line.fd[0]);
   line.fd[0] = -1;  // the line owns it now
   s.modemControlPort = 1020;

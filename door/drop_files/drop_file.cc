@@ -1,0 +1,43 @@
+// The table of drop-file formats by name, and reading the board's drop file through it.
+#include "door/drop_files/drop_file.h"
+
+#include "common/text.h"
+#include "door/drop_files/callinfo_bbs.h"
+#include "door/drop_files/door32_sys.h"
+#include "door/drop_files/door_sys.h"
+#include "door/error_trap.h"
+#include "platform/files.h"
+
+namespace door {
+
+namespace {
+
+constexpr DropFileFormat kFormats[] = {
+    {"DOOR32.SYS", parseDoor32Sys},
+    {"CALLINFO.BBS", parseCallInfoBbs},
+    {"DOOR.SYS", parseDoorSys},
+};
+
+}  // namespace
+
+std::span<const DropFileFormat> dropFileFormats() {
+  return kFormats;
+}
+
+DropFileParser dropFileParser(const std::string& path, const std::string& bbsType) {
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::string name =
+      common::upperCase(slash == std::string::npos ? path : path.substr(slash + 1));
+  for (const DropFileFormat& format : kFormats)
+    if (name == format.fileName) return format.parse;
+  return bbsType == "1" ? parseCallInfoBbs : parseDoorSys;
+}
+
+DropInfo readDropFile(const std::string& path, const std::string& bbsType) {
+  const std::vector<std::string> lines = atLocation(
+      kLocationDropFile, [&] { return platform::readLines(platform::resolveDosPath(path)); });
+  // No format reads past line 29, so the lines past 80 a DOOR.SYS never has play no part.
+  return dropFileParser(path, bbsType)(lines);
+}
+
+}  // namespace door
