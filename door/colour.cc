@@ -50,8 +50,7 @@ void printColoured(DoorSession& s) {
   writeLocal(s, s.outputLine);
   checkCarrier(s);
   if (s.localMode == 0) {
-    // The sequence and the text leave in one write, after both clear-to-send checks.
-    waitForClearToSend(s);
+    // The sequence and the text leave in one write, after clear-to-send.
     waitForClearToSend(s);
     writeRemote(s, s.pendingSequence + s.outputLine);
   }

@@ -23,7 +23,7 @@ constexpr int kClearToSendTries = 3000;
 constexpr int kLineIoError = 57;
 
 bool remoteLine(const DoorSession& s) {
-  return s.localMode != 1 && s.line.isOpen();
+  return s.localMode != 1 && s.line;
 }
 
 }  // namespace
@@ -34,18 +34,18 @@ void writeLocal(DoorSession& s, const std::string& bytes) {
 
 void writeRemote(DoorSession& s, const std::string& bytes) {
   if (!remoteLine(s) || bytes.empty()) return;
-  atLocation(kLocationLineIo, [&] { s.line.write(bytes); });
+  atLocation(kLocationLineIo, [&] { s.line->write(bytes); });
 }
 
 void serviceHotKeys(DoorSession& s) {
   // A board's stop signal with no line to show it as lost carrier (a local visit) ends here.
-  if (!s.line.isOpen() && platform::hangupSignalled()) endProgram(s, ReleaseMode::KeepDtr);
+  if (!s.line && platform::hangupSignalled()) endProgram(s);
   s.console->keyboard.drain();
 }
 
 void waitForClearToSend(DoorSession& s) {
-  if (s.localMode == 1 || s.errorTrapped || !s.line.isOpen()) return;
-  for (int tries = 0; (readRegister(s, s.modemStatusPort) & 16) == 0; ++tries) {
+  if (s.localMode == 1 || s.errorTrapped || !s.line) return;
+  for (int tries = 0; !s.line->clearToSend(); ++tries) {
     if (tries == kClearToSendTries)
       throw DoorFailure{kLineIoError, kLocationLineIo, "waiting for clear-to-send", ""};
     platform::waitForInput({}, kClearToSendPoll, *s.clock);
@@ -59,8 +59,7 @@ void sendLine(DoorSession& s) {
     s.noNewline = 0;
     writeLocal(s, s.outputLine);
     if (s.localMode != 1) {
-      // One write for the routine's bytes, after the clear-to-send checks that precede each.
-      waitForClearToSend(s);
+      // One write for the routine's bytes, after clear-to-send.
       waitForClearToSend(s);
       writeRemote(s, s.pendingSequence + s.outputLine);
       s.pendingSequence.clear();
@@ -71,8 +70,6 @@ void sendLine(DoorSession& s) {
     writeLocal(s, s.outputLine);
     s.console->screen.newline();
     if (s.localMode != 1) {
-      waitForClearToSend(s);
-      waitForClearToSend(s);
       waitForClearToSend(s);
       writeRemote(s, s.pendingSequence + s.outputLine + kCarriageReturn + kLineFeed);
       s.pendingSequence.clear();

@@ -59,8 +59,7 @@ void checkTimeLimit(DoorSession& s) {
   writeLocal(s, message);
   s.console->screen.newline();
   if (s.localMode != 1) writeRemote(s, message + kCarriageReturn);
-  releaseLine(s, ReleaseMode::RestoreRegister);
-  restorePortTable(s);
+  releaseLine(s);
   throw DoorEnd{};
 }
 

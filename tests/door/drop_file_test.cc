@@ -234,7 +234,7 @@ TEST(TranslateCallInfo, StartUpFromCallInfo) {
   EXPECT_EQ(h.s.lineSettings, ",N,8,1,CS,DS,CD");
   EXPECT_EQ(h.s.ansiPrefix, "\x1b");
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 2640);
-  EXPECT_TRUE(h.s.line.isOpen());
+  EXPECT_NE(h.s.line, nullptr);
 }
 
 TEST(ReadDropFile, ASingleCom0LineIsALocalSessionWithNoTime) {

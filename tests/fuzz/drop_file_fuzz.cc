@@ -104,7 +104,7 @@ void startUp(const std::string& bbsType, bool local, const std::string& lockedSp
   }
   check(s.callerName == s.dropLines[10], "the caller's name");
   check(s.localMode == (local ? 1 : 0), "local mode");
-  check(local || s.line.isOpen(), "the line is not open");
+  check(local || s.line, "the line is not open");
   check(s.lineSettings.empty() || s.dropLines[3] == "7" || s.dropLines[3] == "8",
         "line settings without 7 or 8 data bits");
   // Minutes times 60, less one minute, rounded; digits past any clock are held far off.
