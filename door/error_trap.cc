@@ -70,7 +70,7 @@ void appendErrorRecord(DoorSession& s, int errorNumber, int location) {
 void tellOperator(DoorSession& s, const std::string& report, bool logged) {
   if (!s.diagnostics) return;
   using platform::sameOpenFile;
-  bool callers = s.line.isOpen() && sameOpenFile(STDERR_FILENO, s.line.fd());
+  bool callers = s.line && s.line->isCallersFile(STDERR_FILENO);
   if (s.lineOverride && s.lineOverride->kind == platform::LineKind::Stdio)
     callers = callers || sameOpenFile(STDERR_FILENO, STDIN_FILENO) ||
               sameOpenFile(STDERR_FILENO, STDOUT_FILENO);
@@ -159,13 +159,13 @@ void errorTrap(DoorSession& s, const DoorFailure& failure) {
     } catch (...) {
     }
     tellBothScreens(s, errorNumber, location);
-    endProgram(s, ReleaseMode::RestoreRegister);
+    endProgram(s);
   } catch (const DoorEnd&) {
     throw;  // the exits inside sendLine (carrier, time limit, F10) have released the line
   } catch (...) {
     // A second failure while the trap runs: no second trap, just the line left with DTR up.
     try {
-      releaseLine(s, ReleaseMode::KeepDtr);
+      releaseLine(s);
     } catch (...) {
     }
     throw DoorEnd{};

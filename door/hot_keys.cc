@@ -31,14 +31,15 @@ const std::string kBlankRow(79, ' ');
 // Nothing from either side yet: sleep until the sysop or the caller sends something.
 void waitForChatInput(DoorSession& s) {
   s.console->present();
-  const int lineFd = s.line.isOpen() ? s.line.fd() : -1;
+  const int lineFd = s.line ? s.line->waitFd() : -1;
   platform::waitForInput({s.console->keyboard.waitFd(), lineFd}, kChatWakeSeconds, *s.clock);
 }
 
 int callerByte(DoorSession& s) {
   return atLocation(kLocationLineIo, [&] {
-    if (!s.line.isOpen() || !s.line.byteWaiting()) return -1;
-    return s.line.readByte();
+    if (!s.line) return -1;
+    const auto byte = s.line->readByte();
+    return byte ? *byte : -1;
   });
 }
 
@@ -212,7 +213,7 @@ void returnToBbs(DoorSession& s) {
   print(s, "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF",
         Colour::BrightWhite);
   sendLine(s);
-  endProgram(s, ReleaseMode::KeepDtr);
+  endProgram(s);
 }
 
 }  // namespace door

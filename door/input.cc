@@ -22,7 +22,7 @@ void waitForKey(DoorSession& s) {
   s.console->present();
   const double timeout =
       std::max(0.0, static_cast<double>(s.inputDeadline + 1) - secondsSinceMidnight(s));
-  const int lineFd = (s.localMode != 1 && s.line.isOpen()) ? s.line.fd() : -1;
+  const int lineFd = (s.localMode != 1 && s.line) ? s.line->waitFd() : -1;
   platform::waitForInput({s.console->keyboard.waitFd(), lineFd}, timeout, *s.clock);
 }
 
@@ -36,9 +36,8 @@ std::string takeKey(DoorSession& s) {
   checkCarrier(s);
   serviceHotKeys(s);
   std::string key = s.console->keyboard.readKey();
-  if (key.empty() && s.localMode != 1 && s.line.isOpen() && s.line.byteWaiting()) {
-    const int byte = s.line.readByte();
-    if (byte >= 0) key = std::string(1, static_cast<char>(byte));
+  if (key.empty() && s.localMode != 1 && s.line) {
+    if (const auto byte = s.line->readByte()) key = std::string(1, static_cast<char>(*byte));
   }
   return key;
 }
@@ -55,7 +54,7 @@ void readLine(DoorSession& s, std::string_view prompt) {
       // In place of the routine in hand: after a key it stays on the line, and so does this.
       s.out.held = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
       sendHeld(s);
-      endProgram(s, ReleaseMode::KeepDtr);
+      endProgram(s);
     }
     const bool fromTypeAhead = !s.typeAhead.empty();
     const std::string key = takeKey(s);
@@ -98,8 +97,8 @@ void readLine(DoorSession& s, std::string_view prompt) {
 }
 
 void checkCarrier(DoorSession& s) {
-  if (s.localMode == 1 || !s.line.isOpen()) return;
-  if (readRegister(s, s.modemStatusPort) >= 128) return;
+  if (s.localMode == 1 || !s.line) return;
+  if (s.line->carrier()) return;
   platform::Screen& screen = s.console->screen;
   screen.setWindow(1, 25);
   screen.clearWindow();
@@ -111,7 +110,7 @@ void checkCarrier(DoorSession& s) {
   screen.moveCursor(screen.cursorRow(), column);
   screen.write(message);
   screen.newline();
-  endProgram(s, ReleaseMode::KeepDtr);
+  endProgram(s);
 }
 
 }  // namespace door

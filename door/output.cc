@@ -22,7 +22,7 @@ constexpr int kClearToSendTries = 3000;
 constexpr int kLineIoError = 57;
 
 bool remoteLine(const DoorSession& s) {
-  return s.localMode != 1 && s.line.isOpen();
+  return s.localMode != 1 && s.line;
 }
 
 // The paging after a line end: the caller's screen length less two, or 21 lines locally. The
@@ -45,7 +45,7 @@ void writeLocal(DoorSession& s, std::string_view bytes) {
 
 void writeRemoteNow(DoorSession& s, std::string_view bytes) {
   if (!remoteLine(s) || bytes.empty()) return;
-  atLocation(kLocationLineIo, [&] { s.line.write(std::string(bytes)); });
+  atLocation(kLocationLineIo, [&] { s.line->write(std::string(bytes)); });
 }
 
 void writeRemote(DoorSession& s, std::string_view bytes) {
@@ -61,13 +61,13 @@ void echo(DoorSession& s, std::string_view local, std::string_view remote) {
 
 void serviceHotKeys(DoorSession& s) {
   // A board's stop signal with no line to show it as lost carrier (a local visit) ends here.
-  if (!s.line.isOpen() && platform::hangupSignalled()) endProgram(s, ReleaseMode::KeepDtr);
+  if (!s.line && platform::hangupSignalled()) endProgram(s);
   s.console->keyboard.drain();
 }
 
 void waitForClearToSend(DoorSession& s) {
-  if (s.localMode == 1 || s.errorTrapped || !s.line.isOpen()) return;
-  for (int tries = 0; (readRegister(s, s.modemStatusPort) & 16) == 0; ++tries) {
+  if (s.localMode == 1 || s.errorTrapped || !s.line) return;
+  for (int tries = 0; !s.line->clearToSend(); ++tries) {
     if (tries == kClearToSendTries)
       throw DoorFailure{kLineIoError, kLocationLineIo, "waiting for clear-to-send", ""};
     platform::waitForInput({}, kClearToSendPoll, *s.clock);

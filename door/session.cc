@@ -1,6 +1,5 @@
 // Start-up and the exits: the command line, the configuration and drop file, the caller's
-// line with its register ports and the COM2 table entry, the time budget; and releasing the
-// line with DTR kept at every way out.
+// line, the time budget; and releasing the line with DTR kept at every way out.
 #include "door/session.h"
 
 #include <unistd.h>
@@ -20,10 +19,6 @@ namespace door {
 
 namespace {
 
-constexpr std::uint16_t kCom1Control = 1020, kCom1Status = 1022;
-constexpr std::uint16_t kCom2Control = 764, kCom2Status = 766;
-constexpr std::uint8_t kDtr = 1;
-
 // The board's own line in place of the port. The console lets go of standard input and output
 // when the caller is on them, or keys would be stolen from the caller and cells drawn over them.
 void takeHandedOverLine(DoorSession& s) {
@@ -33,28 +28,13 @@ void takeHandedOverLine(DoorSession& s) {
     s.console->painter.reset();
     s.console->keyboard = platform::Keyboard::none();
   }
-  atLocation(kLocationOpenLine, [&] { s.line.take(choice); });
+  s.line.reset();
+  atLocation(kLocationOpenLine, [&] { s.line = platform::takeCallerLine(choice); });
 }
 
-// A caller's line: port registers, speed, colour mode, line settings, and the open.
+// A caller's line: port, speed, colour mode, line settings, and the open.
 void openCallerLine(DoorSession& s, const DropInfo& drop) {
   s.portName = drop.port;
-  if (s.portName == "COM1:") {
-    s.modemControlPort = kCom1Control;
-    s.modemStatusPort = kCom1Status;
-  } else if (s.portName == "COM2:") {
-    s.modemControlPort = kCom2Control;
-    s.modemStatusPort = kCom2Status;
-    s.savedPortTableLow = s.portTable.low;
-    s.savedPortTableHigh = s.portTable.high;
-    if (s.portTable.low != 0xF8) s.portTable.low = 0xF8;
-    if (s.portTable.high != 0x02) s.portTable.high = 0x02;
-  } else {
-    // Any other name that opens (a device path, "com1:") answers its registers through the
-    // first port's numbers, so carrier and clear-to-send are watched on it all the same.
-    s.modemControlPort = kCom1Control;
-    s.modemStatusPort = kCom1Status;
-  }
 
   const double connect = common::leadingNumber(drop.connectSpeed);
   s.portSpeedText.clear();
@@ -148,40 +128,24 @@ void startSession(DoorSession& s, const std::string& argument) {
 }
 
 void openSerialLine(DoorSession& s, const std::string& openText) {
-  atLocation(kLocationOpenLine, [&] { s.line.open(openText); });
+  s.line.reset();
+  atLocation(kLocationOpenLine, [&] { s.line = s.openLine(openText); });
 }
 
-std::uint8_t readRegister(DoorSession& s, std::uint16_t port) {
-  if (!s.line.isOpen() || port == 0) return 0;
-  if (port == s.modemStatusPort) return s.line.modemStatus();
-  if (port == s.modemControlPort) return s.line.modemControl();
-  return 0;
-}
-
-void writeRegister(DoorSession& s, std::uint16_t port, std::uint8_t value) {
-  if (s.line.isOpen() && port != 0 && port == s.modemControlPort) s.line.setModemControl(value);
-}
-
-void releaseLine(DoorSession& s, ReleaseMode /*mode*/) {
-  if (!s.line.isOpen()) return;
-  // Both ways of releasing end with DTR raised. The line is opened without hang-up on close, so
-  // raising DTR before closing leaves the modem holding the caller for the board; after the
-  // close there is nothing left to write the register through.
+void releaseLine(DoorSession& s) {
+  if (!s.line) return;
+  // The line is opened without hang-up on close, so raising DTR before letting go leaves the
+  // modem holding the caller for the board.
   try {
-    writeRegister(s, s.modemControlPort, readRegister(s, s.modemControlPort) | kDtr);
+    s.line->raiseDtr();
   } catch (const platform::PlatformError&) {
   }
-  s.line.close();
+  s.line->release();
+  s.line.reset();
 }
 
-void restorePortTable(DoorSession& s) {
-  if (s.portName != "COM2:") return;
-  if (s.savedPortTableLow != 0xF8) s.portTable.low = s.savedPortTableLow;
-  if (s.savedPortTableHigh != 0x02) s.portTable.high = s.savedPortTableHigh;
-}
-
-void endProgram(DoorSession& s, ReleaseMode mode) {
-  releaseLine(s, mode);
+void endProgram(DoorSession& s) {
+  releaseLine(s);
   throw DoorEnd{};
 }
 
@@ -194,8 +158,7 @@ void closeDoor(DoorSession& s) {
   print(s, " ....", Colour::LightBlue);
   print(s, " \xAF", Colour::BrightWhite);
   sendLine(s);
-  releaseLine(s, ReleaseMode::KeepDtr);
-  restorePortTable(s);
+  releaseLine(s);
   s.visitClosed = true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,10 +18,11 @@
 #include "common/door_config.h"
 #include "door/game_state.h"
 #include "door/score_table.h"
+#include "platform/caller_line.h"
+#include "platform/caller_line_factory.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/diagnostics.h"
-#include "platform/serial_line.h"
 
 namespace door {
 
@@ -35,8 +38,6 @@ struct DoorFailure {
   std::string doing;
   std::string reason;
 };
-
-enum class ReleaseMode { KeepDtr, RestoreRegister };
 
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
@@ -63,11 +64,14 @@ struct DoorSession {
   // Standard error and the system log, told of each failure besides DPERR.LOG; none in tests
   // that do not look.
   platform::Diagnostics* diagnostics = nullptr;
-  platform::SerialLine line;
+  // The caller's line; none in a local visit, before it is opened and once released.
+  std::unique_ptr<platform::CallerLine> line;
+  // How the port the drop file names is opened from its open text; a test may open its own.
+  std::function<std::unique_ptr<platform::CallerLine>(const std::string&)> openLine =
+      platform::openCallerLine;
   // The line the board handed over (the command line's --stdio or --socket, or DOOR32.SYS):
   // taken in place of opening the port the drop file names.
   std::optional<platform::LineChoice> lineOverride;
-  platform::PortTable portTable;
   std::mt19937 random;
   // The computer's moves: a key drawn from the system at the visit's first move, and how many
   // moves it has chosen since. Both go into every re-seeding from the clock, so knowing the
@@ -85,10 +89,6 @@ struct DoorSession {
   std::string speedText;
   std::string portSpeedText;
   std::string lineSettings;
-  std::uint16_t modemControlPort = 0;
-  std::uint16_t modemStatusPort = 0;
-  std::uint8_t savedPortTableLow = 0;
-  std::uint8_t savedPortTableHigh = 0;
   long sessionStart = 0;
   long sessionEnd = 0;
   std::string localErase;
@@ -130,16 +130,11 @@ struct DoorSession {
 void startSession(DoorSession& s, const std::string& argument);
 
 void openSerialLine(DoorSession& s, const std::string& openText);
-// The last step of every exit: closes the line; DTR stays raised.
-void releaseLine(DoorSession& s, ReleaseMode mode);
-void restorePortTable(DoorSession& s);
-// The ordinary goodbye: the closing line, releaseLine, restorePortTable; the visit is over.
+// The last step of every exit: raises DTR and lets go of the line, which stays up for the board.
+void releaseLine(DoorSession& s);
+// The ordinary goodbye: the closing line and releaseLine; the visit is over.
 void closeDoor(DoorSession& s);
 // releaseLine then DoorEnd.
-[[noreturn]] void endProgram(DoorSession& s, ReleaseMode mode);
-
-// The modem registers by their port numbers (1020/1022 for COM1, 764/766 for COM2).
-std::uint8_t readRegister(DoorSession& s, std::uint16_t port);
-void writeRegister(DoorSession& s, std::uint16_t port, std::uint8_t value);
+[[noreturn]] void endProgram(DoorSession& s);
 
 }  // namespace door

@@ -58,8 +58,7 @@ void checkTimeLimit(DoorSession& s) {
   writeLocal(s, message);
   s.console->screen.newline();
   writeRemoteNow(s, message + kCarriageReturn);
-  releaseLine(s, ReleaseMode::RestoreRegister);
-  restorePortTable(s);
+  releaseLine(s);
   throw DoorEnd{};
 }
 

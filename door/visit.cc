@@ -42,7 +42,7 @@ int runDoor(DoorSession& s, const std::string& argument) {
     return status();
   } catch (...) {
     // The trap failed in a way it could not handle itself: still hand the caller back.
-    releaseLine(s, ReleaseMode::KeepDtr);
+    releaseLine(s);
     return kExitFailure;
   }
   return status();

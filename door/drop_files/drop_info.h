@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_line.h"
+#include "platform/caller_line_factory.h"
 
 namespace door {
 

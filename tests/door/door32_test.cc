@@ -11,6 +11,7 @@
 
 #include "door/session.h"
 #include "platform/files.h"
+#include "platform/telnet_line.h"
 #include "tests/door/door_harness.h"
 #include "tests/door/socket_caller.h"
 
@@ -45,12 +46,14 @@ TEST(Door32, ATelnetCallerStartsOnTheSocketItNames) {
   startSession(h.s, "SKAMP.CFG");
   caller.releaseDoorEnd();
   EXPECT_EQ(h.s.localMode, 0);
-  EXPECT_EQ(h.s.line.kind(), LineKind::Socket);
+  EXPECT_NE(dynamic_cast<platform::TelnetLine*>(h.s.line.get()), nullptr);
   EXPECT_EQ(h.s.callerName, "Annie");
   EXPECT_EQ(h.s.speedText, "") << "38400 is none of the five connect speeds";
   EXPECT_TRUE(h.s.ansiColour);
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 44 * 60);
-  EXPECT_EQ(readRegister(h.s, h.s.modemStatusPort), 128 + 16);
+  ASSERT_NE(h.s.line, nullptr);
+  EXPECT_TRUE(h.s.line->carrier());
+  EXPECT_TRUE(h.s.line->clearToSend());
   EXPECT_TRUE(caller.waitFor(std::string("\xFF\xFB\x01\xFF\xFB\x03", 6), 1, 5000));
 }
 
@@ -59,7 +62,7 @@ TEST(Door32, CommTypeZeroIsALocalSession) {
   writeDoor32Visit(h, door32("0", "0", "1"));
   startSession(h.s, "SKAMP.CFG");
   EXPECT_EQ(h.s.localMode, 1);
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
   EXPECT_EQ(h.s.speedText, "Local");
   EXPECT_EQ(h.s.callerName, "Annie");
 }
@@ -81,7 +84,7 @@ TEST(Door32, TheCommandLinesChoiceOfLineStands) {
   startSession(h.s, "SKAMP.CFG");
   caller.releaseDoorEnd();
   EXPECT_EQ(h.s.localMode, 0);
-  EXPECT_EQ(h.s.line.kind(), LineKind::Socket);
+  EXPECT_NE(dynamic_cast<platform::TelnetLine*>(h.s.line.get()), nullptr);
   EXPECT_EQ(h.s.callerName, "Annie");
   ASSERT_TRUE(h.s.lineOverride.has_value());
   EXPECT_EQ(h.s.lineOverride->kind, LineKind::Socket);
@@ -99,7 +102,7 @@ TEST(Door32, AHandleThatIsNotOpenFailsInTheErrorTrap) {
     EXPECT_EQ(h.readFile("DPERR.LOG"),
               "ScamperQuarryChaser! ERROR 68 \r\n"
               "at line 120 on 03-14-1991 at 10:00:00\r\n");
-    EXPECT_FALSE(h.s.line.isOpen());
+    EXPECT_EQ(h.s.line, nullptr);
     bool told = false;
     for (int row = 1; row <= 23; ++row)
       told = told || testing::screenRow(h.s, row).find("Please notify SYSOP") != std::string::npos;

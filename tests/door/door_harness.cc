@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,6 +23,11 @@ namespace door::testing {
 namespace fs = std::filesystem;
 
 CallerEnd::CallerEnd() {
+  // Hang-up on close, as a serial port starts out: the door must clear it to keep DTR up.
+  termios t{};
+  if (tcgetattr(pty_.slave(), &t) != 0) throw std::runtime_error("no pty settings");
+  t.c_cflag |= HUPCL;
+  if (tcsetattr(pty_.slave(), TCSANOW, &t) != 0) throw std::runtime_error("no pty settings");
   reader_ = std::thread([this] { readLoop(); });
 }
 
@@ -80,6 +86,11 @@ void CallerEnd::hangUp() {
   pty_.hangUp();
 }
 
+bool CallerEnd::dtrKept() const {
+  termios t{};
+  return tcgetattr(pty_.slave(), &t) == 0 && (t.c_cflag & HUPCL) == 0;
+}
+
 DoorHarness::DoorHarness(platform::WallTime start) : clock(start) {
   oldDir_ = fs::current_path().string();
   fs::current_path(dir_.path());
@@ -96,7 +107,7 @@ DoorHarness::DoorHarness(platform::WallTime start) : clock(start) {
 }
 
 DoorHarness::~DoorHarness() {
-  s.line.close();
+  s.line.reset();
   console.reset();
   if (keyWrite_ >= 0) close(keyWrite_);
   if (keyRead_ >= 0) close(keyRead_);

@@ -32,6 +32,9 @@ class CallerEnd {
   void clearReceived();
   // Closes the master side: the caller hangs up.
   void hangUp();
+  // Whether the door set the line so that closing it left DTR up for the board (HUPCL off),
+  // the one trace of DTR a pseudo-terminal keeps.
+  bool dtrKept() const;
 
  private:
   void readLoop();

@@ -447,7 +447,7 @@ TEST(StartUpFromDropFile, CallInfo) {
   EXPECT_EQ(h.s.lineSettings, ",N,8,1,CS,DS,CD");
   EXPECT_TRUE(h.s.ansiColour);
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 2640);
-  EXPECT_TRUE(h.s.line.isOpen());
+  EXPECT_NE(h.s.line, nullptr);
 }
 
 TEST(StartUpFromDropFile, ASingleCom0LineIsALocalSessionWithNoTime) {

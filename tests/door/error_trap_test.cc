@@ -119,8 +119,8 @@ TEST(ErrorTrap, TellsTheCallerAndEndsWithDtrKept) {
                                        "Error  " +
                                        std::to_string(c.number) + " in line  300\r\n\r\n" +
                                        kBrightWhite + kBanner + "\r\n");
-    EXPECT_FALSE(h.s.line.isOpen());
-    EXPECT_EQ(h.s.line.modemControl() & 1, 1);
+    EXPECT_EQ(h.s.line, nullptr);
+    EXPECT_TRUE(h.caller.dtrKept());
     const int notify = rowWith(h.s, "Please notify SYSOP: Pgm failure in ScamperQuarryChaser!");
     ASSERT_GT(notify, 0);
     EXPECT_EQ(screenRow(h.s, notify + 1),
@@ -167,8 +167,8 @@ TEST(ErrorTrap, ALogThatCannotBeWrittenStillEndsTheVisit) {
   h.caller.clearReceived();
   EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, 53, kLocationInstructions); }));
   EXPECT_NE(h.caller.received().find("File not found\r\nPlease notify SYSOP"), std::string::npos);
-  EXPECT_FALSE(h.s.line.isOpen());
-  EXPECT_EQ(h.s.line.modemControl() & 1, 1);
+  EXPECT_EQ(h.s.line, nullptr);
+  EXPECT_TRUE(h.caller.dtrKept());
 }
 
 TEST(ErrorTrap, AFailureInsideTheTrapEndsTheVisitWithDtrKept) {
@@ -177,13 +177,13 @@ TEST(ErrorTrap, AFailureInsideTheTrapEndsTheVisitWithDtrKept) {
   // The line's descriptor now refuses writes: the trap's first message fails.
   const int readOnly = open("/dev/null", O_RDONLY);
   ASSERT_GE(readOnly, 0);
-  ASSERT_GE(dup2(readOnly, h.s.line.fd()), 0);
+  ASSERT_GE(dup2(readOnly, h.s.line->waitFd()), 0);
   close(readOnly);
   bool ended = false;
   EXPECT_NO_THROW(ended = h.endsProgram([&] { errorTrap(h.s, 53, kLocationInstructions); }));
   EXPECT_TRUE(ended);
-  EXPECT_FALSE(h.s.line.isOpen());
-  EXPECT_EQ(h.s.line.modemControl() & 1, 1);
+  EXPECT_EQ(h.s.line, nullptr);
+  EXPECT_TRUE(h.caller.dtrKept());
   EXPECT_NE(h.readFile("DPERR.LOG").find("ERROR 53 "), std::string::npos);
 }
 

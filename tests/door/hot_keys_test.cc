@@ -191,7 +191,7 @@ TEST(SysopChat, TheCallersTypingInLightRed) {
   h.startCaller();
   h.caller.clearReceived();
   h.caller.type("hi\b!\r");
-  pollfd line{h.s.line.fd(), POLLIN, 0};
+  pollfd line{h.s.line->waitFd(), POLLIN, 0};
   ASSERT_EQ(poll(&line, 1, 2000), 1);
   h.pressKeys(kF8);
   sysopChat(h.s);
@@ -241,8 +241,8 @@ TEST(SysopChat, F10DuringAChatEndsTheCall) {
       "The Quarry\r\n\r\n\r\n" + kBrightWhite +
       "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF\r\n";
   EXPECT_EQ(h.caller.received(), kChatOpening + sysopEcho("x") + goodbye);
-  EXPECT_FALSE(h.s.line.isOpen());
-  EXPECT_EQ(h.s.line.modemControl() & 1, 1);
+  EXPECT_EQ(h.s.line, nullptr);
+  EXPECT_TRUE(h.caller.dtrKept());
 }
 
 TEST(ReturnToBbs, FinishesThePendingTextFirst) {
@@ -255,8 +255,8 @@ TEST(ReturnToBbs, FinishesThePendingTextFirst) {
   EXPECT_EQ(h.caller.received(),
             "ab\r\nSysop has requested that you return to The Quarry\r\n\r\n\r\n"
             "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF\r\n");
-  EXPECT_FALSE(h.s.line.isOpen());
-  EXPECT_EQ(h.s.line.modemControl() & 1, 1);
+  EXPECT_EQ(h.s.line, nullptr);
+  EXPECT_TRUE(h.caller.dtrKept());
 }
 
 TEST(HotKeys, F7InALocalSessionIsIgnoredByLineInput) {

@@ -115,7 +115,7 @@ TEST(ReadLine, FiveIdleMinutesEndTheCall) {
   h.caller.clearReceived();
   EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
   EXPECT_EQ(h.caller.received(), "No input in 5 minutes!  Returning to BBS.\r\n");
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
   EXPECT_GT(h.clock.secondsOfDay(), 10 * 3600 + 300);
 }
 
@@ -177,7 +177,7 @@ TEST_P(IdleTimeOutWhateverTheWallClock, EndsTheCallOnTime) {
   EXPECT_EQ(h.caller.received(), "No input in 5 minutes!  Returning to BBS.\r\n");
   EXPECT_GT(clock.monotonic() - start, 300);
   EXPECT_LE(clock.monotonic() - start, 301);
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,7 +200,7 @@ TEST(CheckCarrier, HangUpShowsTheMessageLocallyAndEnds) {
   EXPECT_EQ(h.s.console->screen.rowText(5).substr(19, 41),
             "Carrier Dropped - Returning to The Quarry");
   EXPECT_EQ(h.s.console->screen.cell(5, 20).fg, 12);
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
 }
 
 TEST(CheckCarrier, ALongBoardNameStartsAtColumnOne) {

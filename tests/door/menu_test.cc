@@ -81,7 +81,7 @@ TEST(MainMenu, ColourCallerQuits) {
   DoorHarness h;
   EXPECT_EQ(visitMenu(h, "4\ry\r"), menuBytes(kColour) + "4\r\n" + confirmationBytes(kColour) +
                                         "y\r\n" + goodbyeBytes(kColour));
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
 }
 
 // A plain caller gets no colour, but the menu's two positions still carry the escape character.

@@ -288,7 +288,7 @@ TEST(Colours, LocalSessionWritesNothingToALine) {
   print(h.s, "local", Colour::LightRed);
   EXPECT_EQ(h.s.console->screen.rowText(3).substr(0, 5), "local");
   EXPECT_EQ(h.s.console->screen.cell(3, 1).fg, 12);
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
 }
 
 TEST(RingBell, BellAheadOfTheLineEndForTheCallerOnly) {

@@ -128,11 +128,11 @@ TEST(SocketVisit, AHangUpInTheMiddleOfARoundIsLostCarrier) {
     caller.type("\r\r\r1\r");
     std::thread door([&] { h.runProgram(); });
     const bool waiting = caller.waitFor("]uit). ", 1, 20000);
-    if (waiting && h.s.line.isOpen()) c.hangUp(caller);
+    if (waiting && h.s.line) c.hangUp(caller);
     door.join();
     ASSERT_TRUE(waiting);
 
-    EXPECT_FALSE(h.s.line.isOpen());
+    EXPECT_EQ(h.s.line, nullptr);
     // Column 20 centres the message with the ten-letter board name.
     EXPECT_EQ(h.s.console->screen.rowText(5).substr(0, 60),
               std::string(19, ' ') + "Carrier Dropped - Returning to The Quarry");

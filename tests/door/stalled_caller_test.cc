@@ -56,13 +56,17 @@ TEST(StalledCaller, OneStallIsError57AndTheTrapStillTellsTheSysop) {
   dropFile.replace(0, harnessLine.size(), silent.slavePath() + ":");
   h.writeFile("DOOR.SYS", dropFile);
   ASSERT_NO_FATAL_FAILURE(fillUp(silent));
-  h.s.line.setWriteStallLimit(200);
+  h.s.openLine = [](const std::string& openText) {
+    auto line = platform::openCallerLine(openText);
+    line->setWriteStallLimit(200);
+    return line;
+  };
 
   h.runProgram();
 
   EXPECT_NE(h.readFile("DPERR.LOG").find("ERROR 57 \r\nat line 130 "), std::string::npos)
       << h.readFile("DPERR.LOG");
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
   // A second stall inside the trap would have cut its messages short after the first.
   const int message = rowWith(h.s, "Comm Port I/O Error");
   ASSERT_GT(message, 0);

@@ -76,7 +76,7 @@ TEST(StartUp, LocalNeedsNoFilesAndNoLine) {
   EXPECT_TRUE(h.s.console->keyboard.trapped(platform::keys::F10));
   EXPECT_EQ(h.s.localErase, "\x1d \x1d");
   EXPECT_EQ(h.s.remoteErase, "\b \b");
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
   EXPECT_FALSE(h.fileExists("DPERR.LOG"));
   statusBar(h.s);
   EXPECT_EQ(screenRow(h.s, 24).substr(59, 7), "(Local)");
@@ -88,7 +88,7 @@ TEST(StartUp, CallerOnTheLine) {
   EXPECT_EQ(h.s.localMode, 0);
   EXPECT_EQ(h.s.callerName, "Ann Caller");
   EXPECT_EQ(h.s.speedText, "2400");
-  EXPECT_TRUE(h.s.line.isOpen());
+  EXPECT_NE(h.s.line, nullptr);
   EXPECT_TRUE(h.s.console->keyboard.trapped(platform::keys::F7));
   EXPECT_TRUE(h.s.console->keyboard.trapped(platform::keys::F10));
   EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 59 * 60);
@@ -109,7 +109,7 @@ TEST(StartUp, Com0IsALocalSessionFromTheDropFile) {
   for (int k = 0; k < kColourCount; ++k) EXPECT_EQ(colourSequence(h.s, Colour(k)), "");
   EXPECT_FALSE(h.s.console->keyboard.trapped(platform::keys::F7));
   EXPECT_TRUE(h.s.console->keyboard.trapped(platform::keys::F10));
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
 }
 
 TEST(StartUp, ConnectSpeedFromLineTwo) {
@@ -125,7 +125,7 @@ TEST(StartUp, ConnectSpeedFromLineTwo) {
     startSession(h.s, "SKAMP.CFG");
     EXPECT_EQ(h.s.portSpeedText, c.speedText);
     EXPECT_EQ(h.s.speedText, c.speedText);
-    EXPECT_TRUE(h.s.line.isOpen());
+    EXPECT_NE(h.s.line, nullptr);
     statusBar(h.s);
     EXPECT_EQ(screenRow(h.s, 24).substr(59, c.speedText.size() + 2), "(" + c.speedText + ")");
   }
@@ -168,7 +168,7 @@ TEST(StartUp, LineSettingsFromLineThree) {
     options.dataBits = c.line3;
     h.startCaller(options);
     EXPECT_EQ(h.s.lineSettings, c.settings);
-    EXPECT_TRUE(h.s.line.isOpen());
+    EXPECT_NE(h.s.line, nullptr);
   }
 }
 
@@ -208,7 +208,7 @@ TEST(StartUp, MissingMinutesEndTheCallAtTheFirstLine) {
     h.runProgram();
     EXPECT_EQ(h.s.sessionEnd, h.s.sessionStart - 60);
     EXPECT_EQ(h.caller.received(), "\x0c\r\n" + c.red + "TIME LIMIT EXCEEDED!\r");
-    EXPECT_FALSE(h.s.line.isOpen());
+    EXPECT_EQ(h.s.line, nullptr);
     EXPECT_GT(rowWith(h.s, "TIME LIMIT EXCEEDED!"), 0);
   }
 }

@@ -51,7 +51,7 @@ TEST(TimeLimit, TenMinutesCountDownWarnThreeTimesAndEnd) {
   h.caller.clearReceived();
   EXPECT_TRUE(h.endsProgram([&] { sendText(h, "late"); }));
   EXPECT_EQ(h.caller.received(), "late\r\nTIME LIMIT EXCEEDED!\r");
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
 }
 
 TEST(TimeLimit, TwoMinutesWarnAtTheFirstLine) {
@@ -137,7 +137,7 @@ TEST_P(TimeLimitWhateverTheWallClock, TenMinutesCountDownWarnAndEndOnTime) {
   h.caller.clearReceived();
   EXPECT_TRUE(h.endsProgram([&] { sendText(h, "late"); }));
   EXPECT_EQ(h.caller.received(), "late\r\nTIME LIMIT EXCEEDED!\r");
-  EXPECT_FALSE(h.s.line.isOpen());
+  EXPECT_EQ(h.s.line, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

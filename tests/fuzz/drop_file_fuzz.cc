@@ -122,7 +122,7 @@ void startUp(const std::string& bbsType, bool local, const std::string& lockedSp
   }
   check(s.callerName == drop.callerName, "the caller's name");
   check(s.localMode == (local ? 1 : 0), "local mode");
-  check(local || s.line.isOpen(), "the line is not open");
+  check(local || s.line, "the line is not open");
   check(s.lineSettings.empty() || drop.dataBits == "7" || drop.dataBits == "8",
         "line settings without 7 or 8 data bits");
   // Minutes times 60, less one minute, rounded; digits past any clock are held far off.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/serial_line.h"
+#include "platform/open_text.h"
 
 namespace {
 

@@ -161,10 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.callerName = "Ann Caller";
   s.config.bbsName = "The Quarry";
   s.screenLength = screenLength;
-  s.line.adopt(line.fd[0]);
+  s.line = platform::takeCallerLine({platform::LineKind::Serial, line.fd[0]});
   line.fd[0] = -1;  // the line owns it now
-  s.modemControlPort = 1020;
-  s.modemStatusPort = 1022;
   if (colour)
     door::enableColour(s);
   else
@@ -187,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ended = true;
     }
   }
-  check(!s.line.isOpen(), "the visit ended without releasing the line");
+  check(!s.line, "the visit ended without releasing the line");
   ::shutdown(line.fd[1], SHUT_RDWR);
   reader.join();
   return 0;

@@ -2,6 +2,8 @@
 // over TCP on the loopback, which can also be reset), standard input and output on a
 // pseudo-terminal, and an inherited descriptor; and a board's stop signals taken as the caller
 // going away. The test plays the board's far end.
+#include "platform/handed_over_line.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,11 +14,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/caller_line_factory.h"
 #include "platform/failure.h"
 #include "platform/hangup_signal.h"
-#include "platform/serial_line.h"
+#include "platform/telnet_line.h"
 #include "platform/wait.h"
 #include "tests/support/pty.h"
 #include "tests/support/received.h"
@@ -63,24 +68,23 @@ class SocketPair {
 };
 
 // Everything the door's line hands on, after waiting (up to a second) for the first byte.
-std::string doorReadsAll(SerialLine& line) {
-  pollfd p{line.fd(), POLLIN, 0};
+std::string doorReadsAll(CallerLine& line) {
+  pollfd p{line.waitFd(), POLLIN, 0};
   poll(&p, 1, 1000);
   std::string got;
-  for (int c; (c = line.readByte()) >= 0;) got += static_cast<char>(c);
+  while (const auto c = line.readByte()) got += static_cast<char>(*c);
   return got;
 }
 
 TEST(SocketLine, OffersEchoThenDoubles255AndTakesCommandsOut) {
   SocketPair pair(SocketPair::Kind::Unix);
   ASSERT_TRUE(pair.ok());
-  SerialLine line;
-  line.take({LineKind::Socket, pair.door()});
-  EXPECT_EQ(line.kind(), LineKind::Socket);
+  const auto line = takeCallerLine({LineKind::Socket, pair.door()});
+  EXPECT_NE(dynamic_cast<TelnetLine*>(line.get()), nullptr);
   EXPECT_EQ(pair.receive(kTelnetOffer.size()), kTelnetOffer)
       << "the offer comes before anything else";
 
-  line.write(
+  line->write(
       std::string("Ann\xFF"
                   "Lee\r\n",
                   9));
@@ -94,21 +98,22 @@ TEST(SocketLine, OffersEchoThenDoubles255AndTakesCommandsOut) {
                   "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"
                   "x\xFF\xFF\r\n",
                   20));
-  EXPECT_EQ(doorReadsAll(line), std::string("1\rx\xFF\r", 5));
-  EXPECT_FALSE(line.byteWaiting()) << "a command alone is no byte for the door";
+  EXPECT_EQ(doorReadsAll(*line), std::string("1\rx\xFF\r", 5));
+  EXPECT_EQ(line->readByte(), std::nullopt) << "a command alone is no byte for the door";
   pair.send(std::string("\xFF\xF1", 2));
-  EXPECT_EQ(doorReadsAll(line), "");
+  EXPECT_EQ(doorReadsAll(*line), "");
 }
 
-TEST(SocketLine, ClearToSendAlwaysAndDtrWritesChangeNothing) {
+TEST(SocketLine, ClearToSendAlwaysAndDtrChangesNothing) {
   SocketPair pair(SocketPair::Kind::Unix);
   ASSERT_TRUE(pair.ok());
-  SerialLine line;
-  line.take({LineKind::Socket, pair.door()});
-  EXPECT_EQ(line.modemStatus(), 128 + 16);
-  line.setModemControl(0);
-  EXPECT_EQ(line.modemControl() & 1, 1);
-  EXPECT_TRUE(line.carrier()) << "lowering DTR does not hang up a telnet caller";
+  const auto line = takeCallerLine({LineKind::Socket, pair.door()});
+  EXPECT_TRUE(line->carrier());
+  EXPECT_TRUE(line->clearToSend());
+  EXPECT_NO_THROW(line->raiseDtr());
+  EXPECT_TRUE(line->carrier()) << "DTR means nothing to a telnet caller";
+  EXPECT_EQ(test_support::readUpTo(pair.caller(), kTelnetOffer.size() + 1, 100), kTelnetOffer)
+      << "nor is anything sent";
 }
 
 struct HangUpCase {
@@ -130,30 +135,28 @@ TEST(SocketLine, EveryWayOfGoingIsLostCarrier) {
     SCOPED_TRACE(c.what);
     SocketPair pair(c.kind);
     ASSERT_TRUE(pair.ok());
-    SerialLine line;
-    line.take({LineKind::Socket, pair.door()});
-    EXPECT_TRUE(line.carrier());
+    const auto line = takeCallerLine({LineKind::Socket, pair.door()});
+    EXPECT_TRUE(line->carrier());
     (pair.*c.hangUp)();
-    pollfd p{line.fd(), POLLIN, 0};
+    pollfd p{line->waitFd(), POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 5000), 1) << "the hang-up wakes a wait";
-    EXPECT_FALSE(line.carrier());
-    EXPECT_EQ(line.modemStatus(), 16) << "clear-to-send without carrier";
-    EXPECT_NO_THROW(line.write("into the void\r\n"));
-    EXPECT_NO_THROW(line.write("and again\r\n"));
-    EXPECT_EQ(line.readByte(), -1);
-    EXPECT_FALSE(line.carrier());
+    EXPECT_FALSE(line->carrier());
+    EXPECT_TRUE(line->clearToSend()) << "clear-to-send without carrier";
+    EXPECT_NO_THROW(line->write("into the void\r\n"));
+    EXPECT_NO_THROW(line->write("and again\r\n"));
+    EXPECT_EQ(line->readByte(), std::nullopt);
+    EXPECT_FALSE(line->carrier());
   }
 }
 
 TEST(SocketLine, AReadThatFindsTheEndNotesTheHangUp) {
   SocketPair pair(SocketPair::Kind::Tcp);
   ASSERT_TRUE(pair.ok());
-  SerialLine line;
-  line.take({LineKind::Socket, pair.door()});
+  const auto line = takeCallerLine({LineKind::Socket, pair.door()});
   pair.send("y");
   pair.endOutput();
-  EXPECT_EQ(doorReadsAll(line), "y") << "what was sent before the end is still read";
-  EXPECT_FALSE(line.carrier());
+  EXPECT_EQ(doorReadsAll(*line), "y") << "what was sent before the end is still read";
+  EXPECT_FALSE(line->carrier());
 }
 
 // Descriptors the board promised but did not give.
@@ -174,18 +177,53 @@ TEST(HandedOverLine, ADescriptorThatIsNotThereIsAnUnavailableDevice) {
       {"serial without a descriptor", {LineKind::Serial, -1}},
   };
   for (const auto& c : cases) {
-    SerialLine line;
+    std::unique_ptr<CallerLine> line;
     try {
-      line.take(c.choice);
+      line = takeCallerLine(c.choice);
       ADD_FAILURE() << c.what << ": taken";
     } catch (const PlatformError& e) {
       EXPECT_EQ(e.kind, FailureKind::DeviceUnavailable) << c.what;
     }
-    EXPECT_FALSE(line.isOpen()) << c.what;
+    EXPECT_EQ(line, nullptr) << c.what;
   }
   EXPECT_NE(fcntl(p[0], F_GETFD), -1) << "a refused descriptor is not closed";
   ::close(p[0]);
   ::close(p[1]);
+}
+
+// A descriptor the board left open that is no terminal: a socket standing in for the port,
+// without telnet.
+TEST(AdoptedLine, ASocketStandsInForTheLine) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  const int flags = fcntl(sv[0], F_GETFL);
+  {
+    // A duplicate shares the file flags, so their restoring shows on sv[0].
+    HandedOverLine line(dup(sv[0]));
+    EXPECT_NE(fcntl(sv[0], F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_TRUE(line.carrier());
+    line.write("hi");
+    char buf[2];
+    ASSERT_EQ(::read(sv[1], buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "hi");
+    ASSERT_EQ(::write(sv[1], "\x7f", 1), 1);
+    pollfd p{line.waitFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_EQ(line.readByte(), 0x7f);
+    EXPECT_TRUE(line.isCallersFile(sv[0])) << "a duplicate is the same socket";
+    EXPECT_FALSE(line.isCallersFile(sv[1])) << "the far end is not";
+    ::close(sv[1]);
+    // No SIGPIPE: the far end has gone, which only drops carrier.
+    EXPECT_NO_THROW(line.write("gone"));
+    EXPECT_NO_THROW(line.write("gone"));
+    EXPECT_EQ(line.readByte(), std::nullopt);
+    EXPECT_FALSE(line.carrier());
+    const int adopted = line.waitFd();
+    line.release();
+    EXPECT_EQ(fcntl(adopted, F_GETFL), -1) << "release() closes the adopted descriptor";
+    EXPECT_EQ(fcntl(sv[0], F_GETFL), flags) << "and gives back its flags";
+  }
+  ::close(sv[0]);
 }
 
 // Standard input and output on a pseudo-terminal, as a board that runs the door on its own
@@ -222,19 +260,20 @@ class StdioLine : public testing::Test {
 TEST_F(StdioLine, RawWhileHeldAndGivenBackAsFound) {
   const int flags = fcntl(pty_.slave(), F_GETFL);
   slaveAsStdio();
-  SerialLine line;
-  line.take({LineKind::Stdio, -1});
+  auto line = takeCallerLine({LineKind::Stdio, -1});
   termios held{};
   tcgetattr(STDIN_FILENO, &held);
-  line.write(std::string("a\r\n\xFF", 4));
+  line->write(std::string("a\r\n\xFF", 4));
   ASSERT_EQ(::write(pty_.master(), "q\r", 2), 2);
-  pollfd p{line.fd(), POLLIN, 0};
+  pollfd p{line->waitFd(), POLLIN, 0};
   poll(&p, 1, 1000);
-  const int first = line.readByte();
-  const int second = line.readByte();
-  const bool carrierWhileThere = line.carrier();
-  const std::uint8_t status = line.modemStatus();
-  line.close();
+  const auto first = line->readByte();
+  const auto second = line->readByte();
+  const bool carrierWhileThere = line->carrier();
+  const bool clearToSendWhileThere = line->clearToSend();
+  const bool stdoutIsTheCallers = line->isCallersFile(STDOUT_FILENO);
+  line->release();
+  const bool stdoutIsTheCallersAfter = line->isCallersFile(STDOUT_FILENO);
   termios after{};
   tcgetattr(STDIN_FILENO, &after);
   const bool stdinStillOpen = fcntl(STDIN_FILENO, F_GETFD) != -1;
@@ -247,7 +286,9 @@ TEST_F(StdioLine, RawWhileHeldAndGivenBackAsFound) {
   EXPECT_EQ(first, 'q');
   EXPECT_EQ(second, '\r');
   EXPECT_TRUE(carrierWhileThere);
-  EXPECT_EQ(status, 128 + 16);
+  EXPECT_TRUE(clearToSendWhileThere);
+  EXPECT_TRUE(stdoutIsTheCallers);
+  EXPECT_FALSE(stdoutIsTheCallersAfter) << "a released line is nobody's";
   EXPECT_EQ(after.c_lflag, cooked_.c_lflag);
   EXPECT_EQ(after.c_iflag, cooked_.c_iflag);
   EXPECT_EQ(after.c_oflag, cooked_.c_oflag);
@@ -258,21 +299,20 @@ TEST_F(StdioLine, RawWhileHeldAndGivenBackAsFound) {
 
 TEST_F(StdioLine, TheTerminalHangingUpIsLostCarrier) {
   slaveAsStdio();
-  SerialLine line;
-  line.take({LineKind::Stdio, -1});
+  auto line = takeCallerLine({LineKind::Stdio, -1});
   pty_.closeMaster();
-  const bool carrier = line.carrier();
-  const std::uint8_t status = line.modemStatus();
+  const bool carrier = line->carrier();
+  const bool clearToSend = line->clearToSend();
   bool threw = false;
   try {
-    line.write("gone\r\n");
+    line->write("gone\r\n");
   } catch (const PlatformError&) {
     threw = true;
   }
-  line.close();
+  line->release();
   giveBackStdio();
   EXPECT_FALSE(carrier);
-  EXPECT_EQ(status, 16);
+  EXPECT_TRUE(clearToSend);
   EXPECT_FALSE(threw);
 }
 
@@ -299,9 +339,9 @@ TEST(HangUpSignal, EveryStopSignalIsLostCarrierAndNeverEndsTheProgram) {
       ASSERT_GE(child, 0);
       if (child == 0) {
         installHangupSignals();
-        SerialLine line;
-        if (l.held == Held::Socket) line.take({LineKind::Socket, pair.door()});
-        if (l.held == Held::PtyByName) line.open(pty.slavePath());
+        std::unique_ptr<CallerLine> line;
+        if (l.held == Held::Socket) line = takeCallerLine({LineKind::Socket, pair.door()});
+        if (l.held == Held::PtyByName) line = openCallerLine(pty.slavePath());
         ManualClock clock({2000, 1, 1, 10, 0, 0, 0});
         if (l.held != Held::Nothing && waitForInput({}, 60, clock)) _exit(10);  // nothing sent
         raise(sig);
@@ -309,11 +349,11 @@ TEST(HangUpSignal, EveryStopSignalIsLostCarrierAndNeverEndsTheProgram) {
         if (!hangupSignalled()) _exit(12);
         if (l.held == Held::Nothing) {
           if (!waitForInput({}, 0, clock)) _exit(13);  // kept while no line answers it
-          line.open(pty.slavePath());
+          line = openCallerLine(pty.slavePath());
         }
-        if (line.carrier()) _exit(14);
-        if (line.modemStatus() != 16) _exit(15);
-        line.close();
+        if (line->carrier()) _exit(14);
+        if (!line->clearToSend()) _exit(15);
+        line->release();
         if (hangupSignalled() || waitForInput({}, 0, clock)) _exit(16);  // closing forgets it
         _exit(0);
       }

@@ -1,11 +1,12 @@
 // Open texts as the door builds them from the drop file and the configuration, good and bad.
+#include "platform/open_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/serial_line.h"
 
 namespace platform {
 namespace {

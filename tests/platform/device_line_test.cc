@@ -1,19 +1,22 @@
-// The caller's line over a real pseudo-terminal pair: the door holds the slave through
-// SerialLine, the test plays the caller on the master.
-#include "platform/serial_line.h"
+// The caller's line on a device opened by name, over a real pseudo-terminal pair: the door
+// holds the slave through DeviceLine, the test plays the caller on the master.
+#include "platform/device_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/caller_line_factory.h"
 #include "platform/failure.h"
 #include "tests/support/pty.h"
 
@@ -32,17 +35,13 @@ class PtyLine : public testing::Test {
               static_cast<ssize_t>(bytes.size()));
   }
 
-  // Bytes the door reads, waiting up to a second for the whole lot.
-  std::string doorReads(SerialLine& line, std::size_t count) {
+  // Bytes the door reads, waiting up to a second for each.
+  std::string doorReads(CallerLine& line, std::size_t count) {
     std::string got;
     while (got.size() < count) {
-      if (!line.byteWaiting()) {
-        if (!line.carrier()) break;  // a hung-up line polls ready for ever
-        pollfd p{line.fd(), POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0) break;
-        continue;
-      }
-      got += static_cast<char>(line.readByte());
+      const auto byte = line.readByte(1000);
+      if (!byte) break;
+      got += static_cast<char>(*byte);
     }
     return got;
   }
@@ -58,11 +57,10 @@ class PtyLine : public testing::Test {
 };
 
 TEST_F(PtyLine, BytesPassBothWaysUnchanged) {
-  SerialLine line;
-  line.open(pty_.slavePath() + ":2400,N,8,1,CS,DS,CD");
-  ASSERT_TRUE(line.isOpen());
-  EXPECT_FALSE(line.byteWaiting());
-  EXPECT_EQ(line.readByte(), -1);
+  DeviceLine line(pty_.slavePath() + ":2400,N,8,1,CS,DS,CD");
+  ASSERT_GE(line.waitFd(), 0);
+  EXPECT_EQ(line.readByte(), std::nullopt);
+  EXPECT_EQ(line.readByte(20), std::nullopt) << "nothing sent, so the wait runs out";
 
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
@@ -73,7 +71,7 @@ TEST_F(PtyLine, BytesPassBothWaysUnchanged) {
   const std::string in = std::string("\0\xff\x1b\r\n\x03\x11\x13", 8);
   callerSends(in);
   EXPECT_EQ(doorReads(line, in.size()), in);
-  EXPECT_EQ(line.readByte(), -1);
+  EXPECT_EQ(line.readByte(), std::nullopt);
 }
 
 struct SettingsCase {
@@ -115,8 +113,7 @@ TEST(LineSettings, ParityAndDataBitsAreSet) {
 
 TEST_F(PtyLine, SpeedAndStopBitsReachTheDevice) {
   for (const SettingsCase& c : kSettingsCases) {
-    SerialLine line;
-    line.open(pty_.slavePath() + c.settings);
+    DeviceLine line(pty_.slavePath() + c.settings);
     const termios t = masterSettings();
     EXPECT_EQ(cfgetospeed(&t), c.speed) << c.settings;
     EXPECT_EQ(cfgetispeed(&t), c.speed) << c.settings;
@@ -132,58 +129,55 @@ TEST_F(PtyLine, NoSpeedKeepsTheDeviceSpeed) {
   termios t = masterSettings();
   cfsetspeed(&t, B1200);
   ASSERT_EQ(tcsetattr(pty_.master(), TCSANOW, &t), 0);
-  SerialLine line;
-  line.open(pty_.slavePath() + ":,N,8,1,CS,DS,CD");
+  DeviceLine line(pty_.slavePath() + ":,N,8,1,CS,DS,CD");
   EXPECT_EQ(line.speed(), 0);
   t = masterSettings();
   EXPECT_EQ(cfgetospeed(&t), B1200);
 }
 
 TEST_F(PtyLine, CarrierAndClearToSendUntilTheCallerHangsUp) {
-  SerialLine line;
-  line.open(pty_.slavePath() + ":");
+  DeviceLine line(pty_.slavePath() + ":");
   EXPECT_TRUE(line.carrier());
-  EXPECT_EQ(line.modemStatus() & 0x90, 0x90);
+  EXPECT_TRUE(line.clearToSend());
 
   pty_.closeMaster();
 
   EXPECT_FALSE(line.carrier());
-  EXPECT_EQ(line.modemStatus() & 128, 0);
-  EXPECT_EQ(line.modemStatus() & 16, 16) << "a line that is gone must not stall the writer";
+  EXPECT_TRUE(line.clearToSend()) << "a line that is gone must not stall the writer";
   EXPECT_NO_THROW(line.write("into the void\r\n"));
-  EXPECT_EQ(line.readByte(), -1);
+  EXPECT_EQ(line.readByte(), std::nullopt);
   EXPECT_FALSE(line.carrier());
 }
 
 TEST_F(PtyLine, AWriteNoticesTheHangUpFirst) {
-  SerialLine line;
-  line.open(pty_.slavePath());
+  DeviceLine line(pty_.slavePath());
   pty_.closeMaster();
   EXPECT_NO_THROW(line.write("hello"));
   EXPECT_FALSE(line.carrier());
-  EXPECT_EQ(line.readByte(), -1);
+  EXPECT_EQ(line.readByte(), std::nullopt);
 }
 
-TEST_F(PtyLine, ModemControlIsRememberedAndDtrStartsRaised) {
-  SerialLine line;
-  line.open(pty_.slavePath() + ":2400");
-  EXPECT_EQ(line.modemControl() & 1, 1);
-  line.setModemControl(0);
-  EXPECT_EQ(line.modemControl(), 0);
-  line.setModemControl(line.modemControl() | 1);
-  EXPECT_EQ(line.modemControl(), 1);
-  // The door reads and writes the register after closing the line, as the hardware allows.
-  line.close();
-  EXPECT_FALSE(line.isOpen());
-  EXPECT_EQ(line.modemControl(), 1);
-  line.setModemControl(3);
-  EXPECT_EQ(line.modemControl(), 3);
+// The door's last steps on its way out: DTR raised (nothing to raise on a pseudo-terminal,
+// which must not fail), then the release, which leaves the device set so that closing it
+// dropped no DTR, and after which the line is gone for the door.
+TEST_F(PtyLine, ReleasedWithDtrKeptTheLineIsGone) {
+  termios t = masterSettings();
+  t.c_cflag |= HUPCL;  // as a serial port starts out
+  ASSERT_EQ(tcsetattr(pty_.master(), TCSANOW, &t), 0);
+  DeviceLine line(pty_.slavePath() + ":2400");
+  EXPECT_NO_THROW(line.raiseDtr());
+  EXPECT_TRUE(line.carrier()) << "raising DTR does not hang up";
+  line.release();
+  EXPECT_EQ(masterSettings().c_cflag & HUPCL, 0u) << "closing would drop DTR";
+  EXPECT_EQ(line.waitFd(), -1);
   EXPECT_FALSE(line.carrier());
+  EXPECT_EQ(line.readByte(), std::nullopt);
+  EXPECT_THROW(line.write("x"), PlatformError);
+  EXPECT_NO_THROW(line.release()) << "a second release changes nothing";
 }
 
 TEST_F(PtyLine, AFullLineIsWaitedForNotLost) {
-  SerialLine line;
-  line.open(pty_.slavePath());
+  DeviceLine line(pty_.slavePath());
   // Far more than a pty buffers: the writer has to wait for the caller to read.
   const std::string big(256 * 1024, 'x');
   std::string got;
@@ -200,22 +194,32 @@ TEST_F(PtyLine, AFullLineIsWaitedForNotLost) {
   EXPECT_EQ(got.size(), big.size());
 }
 
-TEST_F(PtyLine, OpenFailuresHaveTheirKinds) {
-  SerialLine line;
-  try {
-    line.open("/nonexistent/tty:2400");
-    FAIL();
-  } catch (const PlatformError& e) {
-    EXPECT_EQ(e.kind, FailureKind::FileNotFound);
+// A device that fails to open leaves nothing held: a device refused after its lock was taken
+// (not a terminal) can be locked by the next program at once.
+TEST(DeviceLineOpen, FailuresHaveTheirKindsAndHoldNothing) {
+  const struct {
+    const char* text;
+    FailureKind kind;
+  } cases[] = {
+      {"/nonexistent/tty:2400", FailureKind::FileNotFound},
+      {"/dev/null:2400", FailureKind::DeviceUnavailable},
+      {"COM0:2400", FailureKind::BadFileName},
+      {"/dev/null:2401", FailureKind::BadMode},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<CallerLine> line;
+    try {
+      line = openCallerLine(c.text);
+      ADD_FAILURE() << c.text << ": opened";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(e.kind, c.kind) << c.text;
+    }
+    EXPECT_EQ(line, nullptr) << c.text;
   }
-  try {
-    line.open("/dev/null:2400");
-    FAIL();
-  } catch (const PlatformError& e) {
-    EXPECT_EQ(e.kind, FailureKind::DeviceUnavailable);
-  }
-  EXPECT_FALSE(line.isOpen());
-  EXPECT_THROW(line.write("x"), PlatformError);
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  EXPECT_EQ(flock(null, LOCK_EX | LOCK_NB), 0) << "the refused device's lock was kept";
+  close(null);
 }
 
 // A second door given the same port (a node's drop file naming another node's line) is refused
@@ -223,24 +227,21 @@ TEST_F(PtyLine, OpenFailuresHaveTheirKinds) {
 // The port is free again, lock and exclusive mode gone, once the first door lets go of it.
 TEST(OneLineOneDoor, ASecondOpenOfTheSamePortIsRefusedUntouched) {
   test_support::Pty pty;  // held here, as the caller's modem would keep its side
-  SerialLine first;
-  first.open(pty.slavePath() + ":2400");
+  auto first = std::make_unique<DeviceLine>(pty.slavePath() + ":2400");
   int exclusive = 0;
   ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 1) << "other programs are kept off the line too";
   termios before{};
   ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
 
-  SerialLine second;
   try {
-    second.open(pty.slavePath() + ":9600,E,7,1");
+    DeviceLine second(pty.slavePath() + ":9600,E,7,1");
     FAIL() << "the second door opened the line";
   } catch (const PlatformError& e) {
     EXPECT_EQ(e.kind, FailureKind::DeviceUnavailable);
     EXPECT_EQ(e.doing, "opening " + pty.slavePath());
     EXPECT_EQ(e.reason, "in use by another door");
   }
-  EXPECT_FALSE(second.isOpen());
   EXPECT_EQ(test_support::readUpTo(pty.master(), 1, 100), "") << "the caller got nothing";
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
@@ -248,14 +249,13 @@ TEST(OneLineOneDoor, ASecondOpenOfTheSamePortIsRefusedUntouched) {
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 
-  first.write("still mine");  // the first door keeps its caller
+  first->write("still mine");  // the first door keeps its caller
   EXPECT_EQ(test_support::readUpTo(pty.master(), 10), "still mine");
 
-  first.close();
+  first->release();
   ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &exclusive), 0);
   EXPECT_EQ(exclusive, 0) << "the next door may open the port";
-  second.open(pty.slavePath());
-  EXPECT_TRUE(second.isOpen());
+  EXPECT_NO_THROW(DeviceLine second(pty.slavePath()));
 }
 
 // Root passes TIOCEXCL, so the lock above is what stops a second door run as root. A door run as
@@ -264,15 +264,13 @@ TEST(OneLineOneDoor, AnOrdinaryUserIsRefusedTheSameWay) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the second door as another user";
   test_support::Pty pty;
   ASSERT_EQ(fchmod(pty.slave(), 0666), 0);
-  SerialLine first;
-  first.open(pty.slavePath());
+  DeviceLine first(pty.slavePath());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-    SerialLine second;
     try {
-      second.open(pty.slavePath());
+      DeviceLine second(pty.slavePath());
       _exit(11);
     } catch (const PlatformError& e) {
       if (e.kind != FailureKind::DeviceUnavailable) _exit(12);
@@ -289,64 +287,31 @@ TEST(OneLineOneDoor, AnOrdinaryUserIsRefusedTheSameWay) {
 
 // A caller who stops reading: the write that finds the line full for the stall limit fails
 // (error 57 to the door), and from then on the line takes nothing, so the error trap's messages
-// and the exit cost no second stall. Closing the line forgets it.
+// and the exit cost no second stall. The next door on the port starts afresh.
 TEST(StalledCaller, AfterOneStallEveryWriteIsDroppedAtOnce) {
   test_support::Pty pty;
-  SerialLine line;
-  line.open(pty.slavePath());
-  line.setWriteStallLimit(200);
+  auto line = std::make_unique<DeviceLine>(pty.slavePath());
+  line->setWriteStallLimit(200);
   const std::string big(256 * 1024, 'x');  // far more than a pty buffers
   try {
-    line.write(big);
+    line->write(big);
     FAIL() << "a caller who never reads took everything";
   } catch (const PlatformError& e) {
     EXPECT_EQ(e.kind, FailureKind::DeviceIo);
   }
   // Still full: a write that tried would stall and fail again.
-  EXPECT_NO_THROW(line.write("later"));
-  EXPECT_NO_THROW(line.write(big));
-  EXPECT_TRUE(line.carrier()) << "the caller is still there, only not reading";
+  EXPECT_NO_THROW(line->write("later"));
+  EXPECT_NO_THROW(line->write(big));
+  EXPECT_TRUE(line->carrier()) << "the caller is still there, only not reading";
 
   const std::string got = test_support::readUpTo(pty.master(), big.size(), 200);
   EXPECT_GT(got.size(), 0u);
   EXPECT_EQ(got.find_first_not_of('x'), std::string::npos) << "nothing after the stall went out";
 
-  line.close();
-  line.open(pty.slavePath());
-  line.write("again");
+  line->release();
+  line = std::make_unique<DeviceLine>(pty.slavePath());
+  line->write("again");
   EXPECT_EQ(test_support::readUpTo(pty.master(), 5), "again");
-}
-
-TEST(AdoptedLine, ASocketStandsInForTheLine) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  const int flags = fcntl(sv[0], F_GETFL);
-  {
-    SerialLine line;
-    // A duplicate shares the file flags, so their restoring shows on sv[0].
-    line.adopt(dup(sv[0]));
-    EXPECT_NE(fcntl(sv[0], F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_TRUE(line.carrier());
-    line.write("hi");
-    char buf[2];
-    ASSERT_EQ(::read(sv[1], buf, 2), 2);
-    EXPECT_EQ(std::string(buf, 2), "hi");
-    ASSERT_EQ(::write(sv[1], "\x7f", 1), 1);
-    pollfd p{line.fd(), POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 1000), 1);
-    EXPECT_EQ(line.readByte(), 0x7f);
-    ::close(sv[1]);
-    // No SIGPIPE: the far end has gone, which only drops carrier.
-    EXPECT_NO_THROW(line.write("gone"));
-    EXPECT_NO_THROW(line.write("gone"));
-    EXPECT_EQ(line.readByte(), -1);
-    EXPECT_FALSE(line.carrier());
-    const int adopted = line.fd();
-    line.close();
-    EXPECT_EQ(fcntl(adopted, F_GETFL), -1) << "close() closes the adopted descriptor";
-    EXPECT_EQ(fcntl(sv[0], F_GETFL), flags) << "and gives back its flags";
-  }
-  ::close(sv[0]);
 }
 
 }  // namespace
