@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "door/colour.h"
+#include "door/exits.h"
 #include "door/output.h"
 #include "platform/files.h"
 
@@ -101,33 +102,6 @@ void tellBothScreens(DoorSession& s, int errorNumber, int location) {
 
 }  // namespace
 
-int errorNumberFor(platform::FailureKind kind) {
-  using platform::FailureKind;
-  switch (kind) {
-    // A wrong directory is a wrong path, which the sysop is told as a file not found.
-    case FailureKind::FileNotFound:
-    case FailureKind::PathNotFound:
-      return 53;
-    case FailureKind::BadFileName:
-      return 64;
-    case FailureKind::PermissionDenied:
-      return 70;
-    case FailureKind::DeviceIo:
-      return 57;
-    case FailureKind::DeviceUnavailable:
-      return 68;
-    case FailureKind::BadMode:
-      return 54;
-    case FailureKind::InputPastEnd:
-      return 62;
-    case FailureKind::DiskFull:
-      return 61;
-    case FailureKind::Other:
-      break;
-  }
-  return 5;
-}
-
 std::string operatorReport(const DoorFailure& failure) {
   std::string report = "SKAMP: error " + std::to_string(failure.errorNumber);
   const char* words = errorWords(failure.errorNumber);
@@ -140,7 +114,7 @@ std::string operatorReport(const DoorFailure& failure) {
 void errorTrap(DoorSession& s, const DoorFailure& failure) {
   const int errorNumber = failure.errorNumber;
   const int location = failure.location;
-  s.errorTrapped = kTrue;
+  s.errorTrapped = true;
   try {
     // A log that cannot be written loses the record, not the messages: the system log has it.
     bool logged = true;

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "door/colour.h"
-#include "door/error_trap.h"
+#include "door/exits.h"
+#include "door/failure.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/time_limit.h"
@@ -19,7 +20,6 @@ namespace door {
 
 namespace {
 
-constexpr char kBackspace = 8;
 constexpr int kWrapColumn = 72;
 constexpr std::size_t kLongWord = 12;
 // Nothing in a chat has a deadline; the wait still wakes now and then, which costs nothing and
@@ -44,7 +44,7 @@ int callerByte(DoorSession& s) {
 }
 
 void eraseLastCharacter(DoorSession& s, std::string& word) {
-  echo(s, s.localErase, s.remoteErase);
+  echo(s, kLocalErase, kRemoteErase);
   if (!word.empty()) word.pop_back();
 }
 
@@ -63,7 +63,7 @@ void wrapWord(DoorSession& s, std::string& word) {
   platform::Screen& screen = s.console->screen;
   if (screen.cursorCol() <= kWrapColumn) return;
   if (word.size() < kLongWord) {
-    for (std::size_t i = 0; i < word.size(); ++i) echo(s, s.localErase, s.remoteErase);
+    for (std::size_t i = 0; i < word.size(); ++i) echo(s, kLocalErase, kRemoteErase);
     screen.newline();
     echo(s, word, "\r\n" + word);
   } else {
@@ -83,7 +83,7 @@ void addToWord(std::string& word, const std::string& text) {
 void armHotKeys(DoorSession& s) {
   platform::Keyboard& keyboard = s.console->keyboard;
   keyboard.trap(platform::keys::F7, true);
-  if (s.localMode == 1) keyboard.trap(platform::keys::F7, false);
+  if (s.localMode) keyboard.trap(platform::keys::F7, false);
   keyboard.trap(platform::keys::F10, true);
   keyboard.setTrapHandler(platform::keys::F10, [&s] { returnToBbs(s); });
   keyboard.setTrapHandler(platform::keys::F7, [&s] { sysopChat(s); });

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/text.h"
+#include "door/exits.h"
 #include "door/output.h"
 #include "door/time_limit.h"
 #include "platform/wait.h"
@@ -14,7 +15,6 @@ namespace door {
 
 namespace {
 
-constexpr char kBackspace = 8;
 const std::string kTimeOutMinutes = "5";
 
 // Sleeps until a key or a byte from the caller arrives, or the deadline passes.
@@ -22,7 +22,7 @@ void waitForKey(DoorSession& s) {
   s.console->present();
   const double timeout =
       std::max(0.0, static_cast<double>(s.inputDeadline + 1) - secondsSinceMidnight(s));
-  const int lineFd = (s.localMode != 1 && s.line) ? s.line->waitFd() : -1;
+  const int lineFd = (!s.localMode && s.line) ? s.line->waitFd() : -1;
   platform::waitForInput({s.console->keyboard.waitFd(), lineFd}, timeout, *s.clock);
 }
 
@@ -36,7 +36,7 @@ std::string takeKey(DoorSession& s) {
   checkCarrier(s);
   serviceHotKeys(s);
   std::string key = s.console->keyboard.readKey();
-  if (key.empty() && s.localMode != 1 && s.line) {
+  if (key.empty() && !s.localMode && s.line) {
     if (const auto byte = s.line->readByte()) key = std::string(1, static_cast<char>(*byte));
   }
   return key;
@@ -69,7 +69,7 @@ void readLine(DoorSession& s, std::string_view prompt) {
     if (key[0] == kBackspace || key[0] == kBell) {
       if (!s.inputLine.empty()) {
         s.inputLine.pop_back();
-        echo(s, s.localErase, s.remoteErase);
+        echo(s, kLocalErase, kRemoteErase);
       }
       continue;
     }
@@ -97,7 +97,7 @@ void readLine(DoorSession& s, std::string_view prompt) {
 }
 
 void checkCarrier(DoorSession& s) {
-  if (s.localMode == 1 || !s.line) return;
+  if (s.localMode || !s.line) return;
   if (s.line->carrier()) return;
   platform::Screen& screen = s.console->screen;
   screen.setWindow(1, 25);

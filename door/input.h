@@ -8,6 +8,11 @@
 
 namespace door {
 
+// Erasing the character before the cursor: the local console's own control characters, and
+// backspace, blank, backspace for the caller.
+inline constexpr char kLocalErase[] = "\x1d \x1d";
+inline constexpr char kRemoteErase[] = "\b \b";
+
 // Writes the prompt (staying on the line), then reads an answer into s.inputLine.
 void readLine(DoorSession& s, std::string_view prompt = {});
 void checkCarrier(DoorSession& s);

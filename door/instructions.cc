@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/colour.h"
-#include "door/error_trap.h"
+#include "door/failure.h"
 #include "door/output.h"
 #include "platform/files.h"
 

@@ -4,7 +4,8 @@
 #include "door/output.h"
 
 #include "common/text.h"
-#include "door/error_trap.h"
+#include "door/exits.h"
+#include "door/failure.h"
 #include "door/hot_keys.h"
 #include "door/input.h"
 #include "door/time_limit.h"
@@ -22,7 +23,7 @@ constexpr int kClearToSendTries = 3000;
 constexpr int kLineIoError = 57;
 
 bool remoteLine(const DoorSession& s) {
-  return s.localMode != 1 && s.line;
+  return !s.localMode && s.line;
 }
 
 // The paging after a line end: the caller's screen length less two, or 21 lines locally. The
@@ -30,7 +31,7 @@ bool remoteLine(const DoorSession& s) {
 // count again and nest pause inside pause for as long as the caller answers.
 void pageIfFull(DoorSession& s) {
   if (s.out.inMorePrompt) return;
-  if (s.localMode != 1) {
+  if (!s.localMode) {
     if (s.out.linesOnPage == s.screenLength - 2) morePrompt(s);
   } else if (s.out.linesOnPage == 21) {
     morePrompt(s);
@@ -66,7 +67,7 @@ void serviceHotKeys(DoorSession& s) {
 }
 
 void waitForClearToSend(DoorSession& s) {
-  if (s.localMode == 1 || s.errorTrapped || !s.line) return;
+  if (s.localMode || s.errorTrapped || !s.line) return;
   for (int tries = 0; !s.line->clearToSend(); ++tries) {
     if (tries == kClearToSendTries)
       throw DoorFailure{kLineIoError, kLocationLineIo, "waiting for clear-to-send", ""};
@@ -88,7 +89,7 @@ void sendHeld(DoorSession& s) {
     s.console->screen.newline();
     bytes += "\r\n";
   }
-  if (s.localMode != 1) {
+  if (!s.localMode) {
     // The routine's bytes leave in one write.
     writeRemote(s, bytes);
     out.sequence.clear();
@@ -123,7 +124,7 @@ void print(DoorSession& s, std::string_view text, Colour colour) {
   writeLocal(s, out.held);
   checkCarrier(s);
   // The sequence and the text leave in one write.
-  if (s.localMode == 0) writeRemote(s, out.sequence + out.held);
+  if (!s.localMode) writeRemote(s, out.sequence + out.held);
   out.held.clear();
   out.sequence.clear();
 }

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "common/text.h"
-#include "door/error_trap.h"
+#include "door/failure.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/hangup_signal.h"

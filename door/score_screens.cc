@@ -11,7 +11,7 @@
 #include "common/door_config.h"
 #include "common/text.h"
 #include "door/colour.h"
-#include "door/error_trap.h"
+#include "door/failure.h"
 #include "door/game_screens.h"
 #include "door/output.h"
 #include "door/score_file.h"
@@ -145,7 +145,7 @@ void showSavingLine(DoorSession& s) {
 
 void finishVisit(DoorSession& s) {
   clearScreen(s);
-  if (s.localMode != 1 && !configLine(s, common::kColourBulletinLine).empty()) writeBulletins(s);
+  if (!s.localMode && !configLine(s, common::kColourBulletinLine).empty()) writeBulletins(s);
   positionCursor(s, 12, 15, PrefixKind::Escape);
   print(s, "Returning to ", Colour::BrightWhite);
   print(s, "\xAE", Colour::LightBlue);

@@ -1,9 +1,7 @@
 // The one record of a visit: who the caller is, the line and the machine the door runs on, the
-// time budget, the drop file's lines, the configuration, and the terminal state that the output,
-// input, time and hot-key routines share. Routines of the door are free functions taking it.
-//
-// Leaving: every exit releases the line and throws DoorEnd, which only the program's top (and
-// tests) catch. Run-time failures throw DoorFailure, which the top hands to errorTrap.
+// time budget, what start-up took from the configuration and the drop file, and the state the
+// writer, line input, time and hot-key routines share. Routines of the door are free functions
+// taking it; this file holds only the record.
 #pragma once
 
 #include <array>
@@ -26,26 +24,13 @@
 
 namespace door {
 
-// Thrown after releaseLine to end the program.
-struct DoorEnd {};
-
-// A run-time failure: the error number (53 file not found, 57 line I/O error, 62 input past
-// end of file, 64 bad file name, 70 permission denied, ...) and the step that failed.
-struct DoorFailure {
-  int errorNumber = 0;
-  int location = 0;
-  // For the operator: what was being done ("opening SKAMP.SCO.LCK") and the system's reason.
-  std::string doing;
-  std::string reason;
-};
-
-constexpr char kCarriageReturn = 13;
+// The control characters the door writes and reads.
+constexpr char kBell = 7;
+constexpr char kBackspace = 8;
 constexpr char kLineFeed = 10;
 constexpr char kFormFeed = 12;
+constexpr char kCarriageReturn = 13;
 constexpr char kEscape = 27;
-constexpr char kBell = 7;
-constexpr int kTrue = -1;
-constexpr int kFalse = 0;
 
 // What the writer keeps between and within its routines.
 struct OutputState {
@@ -83,7 +68,8 @@ struct DoorSession {
   std::string gameTitle;
   std::string versionText;
   std::string commandLine;
-  int localMode = 0;
+  // No caller: the LOCAL command line, port COM0:, or no command line at all.
+  bool localMode = false;
   std::string portName;
   std::string callerName;
   std::string speedText;
@@ -91,8 +77,6 @@ struct DoorSession {
   std::string lineSettings;
   long sessionStart = 0;
   long sessionEnd = 0;
-  std::string localErase;
-  std::string remoteErase;
   common::DoorConfig config;
   std::vector<std::string> configLines;  // second reading, numbered from 1
 
@@ -112,7 +96,7 @@ struct DoorSession {
   long lastWarnedMinutes = 0;
 
   // Error trap.
-  int errorTrapped = kFalse;
+  bool errorTrapped = false;
   // Set by closeDoor: the visit ended the ordinary way and the line is released.
   bool visitClosed = false;
 
@@ -125,16 +109,5 @@ struct DoorSession {
   ScoreFileWaits scoreWaits;
   double accountBalance = 0;
 };
-
-// The steps of start-up up to and including the time budget.
-void startSession(DoorSession& s, const std::string& argument);
-
-void openSerialLine(DoorSession& s, const std::string& openText);
-// The last step of every exit: raises DTR and lets go of the line, which stays up for the board.
-void releaseLine(DoorSession& s);
-// The ordinary goodbye: the closing line and releaseLine; the visit is over.
-void closeDoor(DoorSession& s);
-// releaseLine then DoorEnd.
-[[noreturn]] void endProgram(DoorSession& s);
 
 }  // namespace door

@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "door/colour.h"
+#include "door/exits.h"
 #include "door/output.h"
 
 namespace door {

@@ -8,6 +8,7 @@
 #include "common/door_config.h"
 #include "door/accounts.h"
 #include "door/error_trap.h"
+#include "door/exits.h"
 #include "door/game.h"
 #include "door/game_screens.h"
 #include "door/instructions.h"
@@ -16,6 +17,7 @@
 #include "door/output.h"
 #include "door/score_file.h"
 #include "door/score_screens.h"
+#include "door/startup.h"
 
 namespace door {
 
@@ -88,6 +90,19 @@ void finishGame(DoorSession& s) {
   if (askSeeScores(s)) showScores(s);
   finishVisit(s);
   closeDoor(s);
+}
+
+void closeDoor(DoorSession& s) {
+  s.out.linesOnPage = 1;
+  sendLine(s);
+  print(s, "\xAE ", Colour::BrightWhite);
+  print(s, "Closing Door and Returning to ", Colour::LightBlue);
+  print(s, "BBS", Colour::LightRed);
+  print(s, " ....", Colour::LightBlue);
+  print(s, " \xAF", Colour::BrightWhite);
+  sendLine(s);
+  releaseLine(s);
+  s.visitClosed = true;
 }
 
 }  // namespace door

@@ -27,4 +27,7 @@ void runMainMenu(DoorSession& s);
 // After a game: the save, the offer of the scores, the farewell and the goodbye.
 void finishGame(DoorSession& s);
 
+// The ordinary goodbye: the closing line, and the line let go with DTR up. The visit is over.
+void closeDoor(DoorSession& s);
+
 }  // namespace door

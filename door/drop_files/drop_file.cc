@@ -5,7 +5,7 @@
 #include "door/drop_files/callinfo_bbs.h"
 #include "door/drop_files/door32_sys.h"
 #include "door/drop_files/door_sys.h"
-#include "door/error_trap.h"
+#include "door/failure.h"
 #include "platform/files.h"
 
 namespace door {

@@ -45,7 +45,7 @@ TEST(Door32, ATelnetCallerStartsOnTheSocketItNames) {
   writeDoor32Visit(h, door32("2", std::to_string(caller.doorEnd()), "1"));
   startSession(h.s, "SKAMP.CFG");
   caller.releaseDoorEnd();
-  EXPECT_EQ(h.s.localMode, 0);
+  EXPECT_FALSE(h.s.localMode);
   EXPECT_NE(dynamic_cast<platform::TelnetLine*>(h.s.line.get()), nullptr);
   EXPECT_EQ(h.s.callerName, "Annie");
   EXPECT_EQ(h.s.speedText, "") << "38400 is none of the five connect speeds";
@@ -61,7 +61,7 @@ TEST(Door32, CommTypeZeroIsALocalSession) {
   DoorHarness h;
   writeDoor32Visit(h, door32("0", "0", "1"));
   startSession(h.s, "SKAMP.CFG");
-  EXPECT_EQ(h.s.localMode, 1);
+  EXPECT_TRUE(h.s.localMode);
   EXPECT_EQ(h.s.line, nullptr);
   EXPECT_EQ(h.s.speedText, "Local");
   EXPECT_EQ(h.s.callerName, "Annie");
@@ -83,7 +83,7 @@ TEST(Door32, TheCommandLinesChoiceOfLineStands) {
   h.s.lineOverride = LineChoice{LineKind::Socket, socket};
   startSession(h.s, "SKAMP.CFG");
   caller.releaseDoorEnd();
-  EXPECT_EQ(h.s.localMode, 0);
+  EXPECT_FALSE(h.s.localMode);
   EXPECT_NE(dynamic_cast<platform::TelnetLine*>(h.s.line.get()), nullptr);
   EXPECT_EQ(h.s.callerName, "Annie");
   ASSERT_TRUE(h.s.lineOverride.has_value());

@@ -9,7 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "door/exits.h"
+#include "door/failure.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "door/visit.h"
 #include "platform/clock.h"
 #include "platform/console.h"

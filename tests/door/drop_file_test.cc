@@ -455,7 +455,7 @@ TEST(StartUpFromDropFile, ASingleCom0LineIsALocalSessionWithNoTime) {
   h.writeVisitFiles();
   h.writeFile("DOOR.SYS", "COM0:\r\n");
   startSession(h.s, "SKAMP.CFG");
-  EXPECT_EQ(h.s.localMode, 1);
+  EXPECT_TRUE(h.s.localMode);
   EXPECT_EQ(h.s.callerName, "");
   EXPECT_EQ(h.s.sessionEnd, h.s.sessionStart - 60);
 }

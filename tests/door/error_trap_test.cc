@@ -73,7 +73,7 @@ TEST(ErrorTrap, AppendsTheRecordByteForByte) {
   EXPECT_EQ(h.readFile("DPERR.LOG"),
             "ScamperQuarryChaser! ERROR 53 \r\n"
             "at line 0 on 12-25-1991 at 14:03:22\r\n");
-  EXPECT_EQ(h.s.errorTrapped, kTrue);
+  EXPECT_TRUE(h.s.errorTrapped);
 }
 
 TEST(ErrorTrap, FailuresOfTwoCallsFollowEachOtherInTheLog) {

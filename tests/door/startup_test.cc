@@ -62,7 +62,7 @@ speed_t lineSpeed(DoorHarness& h) {
 TEST(StartUp, LocalNeedsNoFilesAndNoLine) {
   DoorHarness h;
   h.startLocal();  // the door directory is empty: nothing may be read
-  EXPECT_EQ(h.s.localMode, 1);
+  EXPECT_TRUE(h.s.localMode);
   EXPECT_EQ(h.s.callerName, "SysOp");
   EXPECT_EQ(h.s.speedText, "Local");
   EXPECT_EQ(h.s.config.bbsName, "Your Computer");
@@ -74,8 +74,6 @@ TEST(StartUp, LocalNeedsNoFilesAndNoLine) {
   EXPECT_EQ(colourSequence(h.s, Colour::BlueOnWhite), kEsc + "[0;34;47m");
   EXPECT_FALSE(h.s.console->keyboard.trapped(platform::keys::F7));
   EXPECT_TRUE(h.s.console->keyboard.trapped(platform::keys::F10));
-  EXPECT_EQ(h.s.localErase, "\x1d \x1d");
-  EXPECT_EQ(h.s.remoteErase, "\b \b");
   EXPECT_EQ(h.s.line, nullptr);
   EXPECT_FALSE(h.fileExists("DPERR.LOG"));
   statusBar(h.s);
@@ -85,7 +83,7 @@ TEST(StartUp, LocalNeedsNoFilesAndNoLine) {
 TEST(StartUp, CallerOnTheLine) {
   DoorHarness h;
   h.startCaller();
-  EXPECT_EQ(h.s.localMode, 0);
+  EXPECT_FALSE(h.s.localMode);
   EXPECT_EQ(h.s.callerName, "Ann Caller");
   EXPECT_EQ(h.s.speedText, "2400");
   EXPECT_NE(h.s.line, nullptr);
@@ -100,7 +98,7 @@ TEST(StartUp, Com0IsALocalSessionFromTheDropFile) {
   DoorHarness h;
   writeDropFile(h, {{1, "COM0:"}, {19, "30"}});
   startSession(h.s, "SKAMP.CFG");
-  EXPECT_EQ(h.s.localMode, 1);
+  EXPECT_TRUE(h.s.localMode);
   EXPECT_EQ(h.s.portName, "COM0:");
   EXPECT_EQ(h.s.speedText, "Local");
   EXPECT_EQ(h.s.callerName, "Ann Caller");
@@ -235,7 +233,7 @@ TEST(StartUp, TimeBudgetFromAnyMinutesLine) {
 TEST(StartUp, EmptyCommandLine) {
   DoorHarness h;
   h.runProgram("");
-  EXPECT_EQ(h.s.localMode, 1);
+  EXPECT_TRUE(h.s.localMode);
   const int invalid = rowWith(h.s, "Invalid command line parameters.");
   const int message = rowWith(h.s, "Bad file name specified");
   const int timeUp = rowWith(h.s, "TIME LIMIT EXCEEDED!");

@@ -23,7 +23,9 @@
 #include "door/drop_files/door_sys.h"
 #include "door/drop_files/drop_file.h"
 #include "door/error_trap.h"
+#include "door/failure.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -121,7 +123,7 @@ void startUp(const std::string& bbsType, bool local, const std::string& lockedSp
     return;
   }
   check(s.callerName == drop.callerName, "the caller's name");
-  check(s.localMode == (local ? 1 : 0), "local mode");
+  check(s.localMode == local, "local mode");
   check(local || s.line, "the line is not open");
   check(s.lineSettings.empty() || drop.dataBits == "7" || drop.dataBits == "8",
         "line settings without 7 or 8 data bits");

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "door/colour.h"
+#include "door/failure.h"
 #include "door/hot_keys.h"
 #include "door/input.h"
 #include "door/session.h"
@@ -168,8 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   else
     door::disableColour(s);
   door::armHotKeys(s);
-  s.localErase = {29, 32, 29};
-  s.remoteErase = {8, 32, 8};
   s.sessionStart = door::secondsOfDay(s);
   s.sessionEnd = s.sessionStart + minutes * 60L - 60;
 

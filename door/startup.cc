@@ -1,6 +1,6 @@
-// Start-up and the exits: the command line, the configuration and drop file, the caller's
-// line, the time budget; and releasing the line with DTR kept at every way out.
-#include "door/session.h"
+// Start-up: the command line, the configuration and the drop file, the caller's line, the hot
+// keys and the time budget.
+#include "door/startup.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,8 @@
 #include "common/text.h"
 #include "door/colour.h"
 #include "door/drop_files/drop_file.h"
-#include "door/error_trap.h"
+#include "door/failure.h"
 #include "door/hot_keys.h"
-#include "door/output.h"
 #include "door/time_limit.h"
 
 namespace door {
@@ -67,7 +66,8 @@ void openCallerLine(DoorSession& s, const DropInfo& drop) {
   // A device path needs its colon to keep the speed apart from the name.
   std::string port = s.portName;
   if (!port.empty() && port[0] == '/' && port.back() != ':') port += ':';
-  openSerialLine(s, port + s.config.lockedSpeed + s.lineSettings);
+  const std::string openText = port + s.config.lockedSpeed + s.lineSettings;
+  atLocation(kLocationOpenLine, [&] { s.line = s.openLine(openText); });
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void startSession(DoorSession& s, const std::string& argument) {
     screen.newline();
     screen.write("Invalid command line parameters.");
     screen.newline();
-    s.localMode = 1;
+    s.localMode = true;
   }
 
   s.random.seed(static_cast<std::uint32_t>(s.clock->secondsSinceMidnight() * 1000.0));
@@ -91,7 +91,7 @@ void startSession(DoorSession& s, const std::string& argument) {
 
   DropInfo drop;
   if (s.commandLine == "LOCAL") {
-    s.localMode = 1;
+    s.localMode = true;
     s.config.bbsType = '2';  // a char: GCC 12 misreads a one-letter literal (PR 105329)
     s.callerName = "SysOp";
     s.speedText = "Local";
@@ -107,7 +107,7 @@ void startSession(DoorSession& s, const std::string& argument) {
     if (!s.lineOverride) s.lineOverride = drop.handedOverLine;
     // A line the board handed over is the caller's, whatever port the drop file names.
     if (drop.port == "COM0:" && !s.lineOverride) {
-      s.localMode = 1;
+      s.localMode = true;
       s.speedText = "Local";
       s.portName = "COM0:";
     } else {
@@ -116,8 +116,6 @@ void startSession(DoorSession& s, const std::string& argument) {
   }
 
   armHotKeys(s);
-  s.localErase = {29, 32, 29};
-  s.remoteErase = {8, 32, 8};
   s.sessionStart = secondsOfDay(s);
   // Minutes may hold a fraction (its seconds round, halves to even) or more digits than any
   // clock: such a budget is held at a bound far past any day, where it never runs out.
@@ -125,41 +123,6 @@ void startSession(DoorSession& s, const std::string& argument) {
   const double seconds = std::nearbyint(drop.minutes * 60) - 60;
   s.sessionEnd =
       s.sessionStart + static_cast<long>(std::clamp(seconds, -kLongestBudget, kLongestBudget));
-}
-
-void openSerialLine(DoorSession& s, const std::string& openText) {
-  s.line.reset();
-  atLocation(kLocationOpenLine, [&] { s.line = s.openLine(openText); });
-}
-
-void releaseLine(DoorSession& s) {
-  if (!s.line) return;
-  // The line is opened without hang-up on close, so raising DTR before letting go leaves the
-  // modem holding the caller for the board.
-  try {
-    s.line->raiseDtr();
-  } catch (const platform::PlatformError&) {
-  }
-  s.line->release();
-  s.line.reset();
-}
-
-void endProgram(DoorSession& s) {
-  releaseLine(s);
-  throw DoorEnd{};
-}
-
-void closeDoor(DoorSession& s) {
-  s.out.linesOnPage = 1;
-  sendLine(s);
-  print(s, "\xAE ", Colour::BrightWhite);
-  print(s, "Closing Door and Returning to ", Colour::LightBlue);
-  print(s, "BBS", Colour::LightRed);
-  print(s, " ....", Colour::LightBlue);
-  print(s, " \xAF", Colour::BrightWhite);
-  sendLine(s);
-  releaseLine(s);
-  s.visitClosed = true;
 }
 
 }  // namespace door
