@@ -80,8 +80,8 @@ int main() {
   h.startCaller();
   door::DoorSession& s = h.s;
   s.moveKey = keyForTheScript(h);
-  s.scores.recordCount = 1;
-  s.scores.playerIndex = 1;
+  s.scores.records.assign(1, door::ScoreRecord{});
+  s.scores.playerIndex = 0;
 
   // The scripted game, then no score list and Enter at the farewell.
   std::string script;

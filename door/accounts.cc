@@ -30,22 +30,22 @@ void settleAccount(DoorSession& s) {
     openNewRecord(s);
     return;
   }
-  s.accountBalance = s.scores.records[s.scores.playerIndex].score;
+  s.accountBalance = s.scores.records[*s.scores.playerIndex].score;
 }
 
 void openNewRecord(DoorSession& s) {
   ScoreTable& t = s.scores;
   const std::string today = s.clock->dateText();
-  // An empty table has an empty date in slot 1, so it always counts as a new month.
-  if (monthOf(t.records[1].lastPlayed) != monthOf(today)) startNewMonth(s);
+  // An empty table has no month, so it always counts as a new one.
+  if (monthOf(t.first().lastPlayed) != monthOf(today)) startNewMonth(s);
   s.accountBalance = 0;
-  if (t.recordCount < ScoreTable::kSlots) {
-    t.playerIndex = ++t.recordCount;
-    t.records[t.playerIndex] = ScoreRecord{storedName(s.callerName), 0, today};
+  if (!t.full()) {
+    t.playerIndex = t.records.size();
+    t.records.push_back(ScoreRecord{storedName(s.callerName), 0, today});
   } else {
     // No free slot: whether the caller displaces the lowest entry is settled when the game
     // is saved, by the result then.
-    t.playerIndex = 0;
+    t.playerIndex.reset();
   }
   showZeroBalanceNotice(s);
 }

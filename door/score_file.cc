@@ -4,6 +4,7 @@
 // the result as a pending record when the lock cannot be had.
 #include "door/score_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -115,13 +116,21 @@ std::optional<ScoreRecord> parsePendingRecord(const std::string& bytes) {
   }
 }
 
+// The last entry of a name, as loading picks it.
+std::optional<std::size_t> lastEntryOf(const ScoreTable& table, const std::string& name) {
+  std::optional<std::size_t> slot;
+  for (std::size_t i = 0; i < table.records.size(); ++i)
+    if (table.records[i].playerName == name) slot = i;
+  return slot;
+}
+
 // The caller's entry, as loading finds it: the last of the name, in a file of today's month.
 void findCaller(ScoreTable& table, const std::string& callerName, const std::string& today) {
   table.playerFound = false;
-  table.playerIndex = 0;
-  if (table.recordCount == 0 || monthOf(table.records[1].lastPlayed) != monthOf(today)) return;
+  table.playerIndex.reset();
+  if (table.records.empty() || monthOf(table.first().lastPlayed) != monthOf(today)) return;
   const std::string name = storedName(callerName);
-  for (int i = 1; i <= table.recordCount; ++i) {
+  for (std::size_t i = 0; i < table.records.size(); ++i) {
     if (table.records[i].playerName == name) {
       table.playerIndex = i;
       table.playerFound = true;
@@ -135,10 +144,10 @@ ScoreTable tableToWrite(const ScoresOnDisk& disk, const DoorSession& s, const Sc
                         const std::string& today) {
   ScoreTable table = disk.readable ? disk.table : s.scores;
   table.keptPending = false;
-  const std::string diskMonth = monthOf(table.records[1].lastPlayed);
+  const std::string diskMonth = monthOf(table.first().lastPlayed);
   // A disk that holds neither the month this visit worked in nor today's still holds the
   // month this visit rolled over: roll it over the same way.
-  if (diskMonth != monthOf(s.scores.records[1].lastPlayed) && diskMonth != monthOf(today))
+  if (diskMonth != monthOf(s.scores.first().lastPlayed) && diskMonth != monthOf(today))
     rollTableOver(table);
   placeResult(table, result);
   sortScores(table);
@@ -283,12 +292,12 @@ ScoreTable parseScoreFile(const std::string& bytes, const std::string& callerNam
     record.score = reader.number();
     record.lastPlayed = reader.text();
     // The file is sorted, so entries past the table's end are the lowest: read and dropped.
-    if (table.recordCount == ScoreTable::kSlots) continue;
-    table.records[++table.recordCount] = std::move(record);
-    // Only slot 1's month decides whether the file is this month's.
-    if (monthOf(table.records[1].lastPlayed) != monthOf(today)) continue;
-    if (table.records[table.recordCount].playerName == name) {
-      table.playerIndex = table.recordCount;
+    if (table.full()) continue;
+    table.records.push_back(std::move(record));
+    // Only the first entry's month decides whether the file is this month's.
+    if (monthOf(table.first().lastPlayed) != monthOf(today)) continue;
+    if (table.records.back().playerName == name) {
+      table.playerIndex = table.records.size() - 1;
       table.playerFound = true;
     }
   }
@@ -301,26 +310,27 @@ std::string entryText(const ScoreRecord& r) {
 
 std::string scoreFileText(const ScoreTable& table) {
   std::string text = quoted(table.highScorerName) + "," + scoreText(table.highScore) + "\r\n";
-  for (int i = 1; i <= table.recordCount; ++i) text += entryText(table.records[i]);
+  for (const ScoreRecord& record : table.records) text += entryText(record);
   return text;
 }
 
 void placeResult(ScoreTable& table, const ScoreRecord& result) {
   // The last entry of the name, as loading picks it.
-  int slot = 0;
-  for (int i = 1; i <= table.recordCount; ++i)
-    if (table.records[i].playerName == result.playerName) slot = i;
-  if (slot == 0 && table.recordCount < ScoreTable::kSlots) slot = ++table.recordCount;
-  if (slot == 0) {
+  std::optional<std::size_t> slot = lastEntryOf(table, result.playerName);
+  if (!slot && !table.full()) {
+    slot = table.records.size();
+    table.records.emplace_back();
+  }
+  if (!slot && !table.records.empty()) {
     // Full: the lowest entry (the last of several equal ones) makes way for a result at
     // least as high.
-    int lowest = 1;
-    for (int i = 2; i <= table.recordCount; ++i)
+    std::size_t lowest = 0;
+    for (std::size_t i = 1; i < table.records.size(); ++i)
       if (table.records[i].score <= table.records[lowest].score) lowest = i;
     if (result.score >= table.records[lowest].score) slot = lowest;
   }
   table.playerIndex = slot;
-  if (slot != 0) table.records[slot] = result;
+  if (slot) table.records[*slot] = result;
 }
 
 ScoresOnDisk readScoresOnDisk(const std::string& path, const std::string& callerName,
@@ -351,22 +361,19 @@ ScoresOnDisk readScoresOnDisk(const std::string& path, const std::string& caller
 bool mergePending(ScoreTable& table, const std::vector<ScoreRecord>& pending,
                   const std::string& today) {
   const std::string month =
-      table.recordCount > 0 ? monthOf(table.records[1].lastPlayed) : monthOf(today);
-  const int playerIndex = table.playerIndex;
+      !table.records.empty() ? monthOf(table.first().lastPlayed) : monthOf(today);
+  const std::optional<std::size_t> playerIndex = table.playerIndex;
   bool changed = false;
   for (const ScoreRecord& record : pending) {
     if (monthOf(record.lastPlayed) != month) continue;
-    int slot = 0;
-    for (int i = 1; i <= table.recordCount; ++i)
-      if (table.records[i].playerName == record.playerName) slot = i;
-    if (slot != 0) {
-      if (record.score < table.records[slot].score) continue;
-      table.records[slot] = record;
+    if (const auto slot = lastEntryOf(table, record.playerName)) {
+      if (record.score < table.records[*slot].score) continue;
+      table.records[*slot] = record;
       changed = true;
       continue;
     }
     placeResult(table, record);
-    changed = changed || table.playerIndex != 0;
+    changed = changed || table.playerIndex.has_value();
   }
   table.playerIndex = playerIndex;
   return changed;
@@ -410,24 +417,16 @@ void saveScores(DoorSession& s, const std::function<void()>& tellWaiting) {
 }
 
 void rollTableOver(ScoreTable& table) {
-  table.highScorerName = table.records[1].playerName;
-  table.highScore = table.records[1].score;
-  for (int i = 1; i <= table.recordCount; ++i) table.records[i] = ScoreRecord{};
-  table.recordCount = 0;
-  table.playerIndex = 0;
+  table.highScorerName = table.first().playerName;
+  table.highScore = table.first().score;
+  table.records.clear();
+  table.playerIndex.reset();
 }
 
 void sortScores(ScoreTable& table) {
-  bool exchanged = true;
-  while (exchanged) {
-    exchanged = false;
-    for (int j = 1; j < table.recordCount; ++j) {
-      if (table.records[j].score < table.records[j + 1].score) {
-        std::swap(table.records[j], table.records[j + 1]);
-        exchanged = true;
-      }
-    }
-  }
+  // Highest first; equal scores keep their order.
+  std::stable_sort(table.records.begin(), table.records.end(),
+                   [](const ScoreRecord& a, const ScoreRecord& b) { return a.score > b.score; });
 }
 
 }  // namespace door

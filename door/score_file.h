@@ -78,7 +78,7 @@ std::string scoreFileText(const ScoreTable& table);
 std::string entryText(const ScoreRecord& record);
 // Puts a player's result into a table: over the last entry of that name, or as a new entry.
 // A full table takes a new player only in place of its lowest entry, and only when the result
-// is at least that entry's score. Sets playerIndex (0 when the result was not taken).
+// is at least that entry's score. Sets playerIndex (none when the result was not taken).
 void placeResult(ScoreTable& table, const ScoreRecord& result);
 
 }  // namespace door

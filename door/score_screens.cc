@@ -47,8 +47,8 @@ std::string colourBulletin(const ScoreTable& t) {
   b += sequence("[31;40m") + std::string(5, ' ') + kRule + kCrLf;
   b += sequence("[34;40m") + std::string(9, ' ') + kScreenHeading + kCrLf;
   b += sequence("[31;40m") + std::string(5, ' ') + kRule + kCrLf;
-  for (int i = 1; i <= t.recordCount; ++i)
-    b += sequence("[37;40m") + entryRow(t.records[i]) + kCrLf;
+  for (const ScoreRecord& record : t.records)
+    b += sequence("[37;40m") + entryRow(record) + kCrLf;
   b += kCrLf;
   return b;
 }
@@ -61,7 +61,7 @@ std::string plainBulletin(const ScoreTable& t) {
   b += std::string(5, ' ') + kRule + kCrLf;
   b += std::string(10, ' ') + kPlainHeading + kCrLf;
   b += std::string(5, ' ') + kRule + kCrLf + kCrLf;
-  for (int i = 1; i <= t.recordCount; ++i) b += entryRow(t.records[i]) + kCrLf;
+  for (const ScoreRecord& record : t.records) b += entryRow(record) + kCrLf;
   b += kCrLf;
   return b;
 }
@@ -131,8 +131,8 @@ void showScores(DoorSession& s) {
   printLine(s, kScreenHeading, Colour::LightBlue);
   positionCursor(s, 6, 5, PrefixKind::Escape);
   printLine(s, kRule, Colour::Red);
-  for (int i = 1; i <= t.recordCount; ++i)
-    printLine(s, entryRow(t.records[i]), Colour::BrightWhite);
+  for (const ScoreRecord& record : t.records)
+    printLine(s, entryRow(record), Colour::BrightWhite);
   positionCursor(s, 20, 1, PrefixKind::Escape);
   pressEnter(s);
 }

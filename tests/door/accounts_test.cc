@@ -33,8 +33,8 @@ struct AccountCase {
   const char* caller;
   double balance;
   bool notice;
-  int recordCount;
-  int playerIndex;
+  std::size_t recordCount;
+  std::size_t playerIndex;
   const char* highScorerName;
   double highScore;
 };
@@ -45,12 +45,12 @@ const std::string kFebruary =
     "\"Older\",3\r\n" + entryLine("Ann", 5000, "02-27-1991") + entryLine("Bob", 400, "02-11-1991");
 
 const AccountCase kCases[] = {
-    {"returning player", kMarch, "Ann", 16000, false, 2, 1, "Old", 7},
-    {"returning player with nothing won yet", kMarch, "Bob", 0, false, 2, 2, "Old", 7},
-    {"new player this month", kMarch, "Cy", 0, true, 3, 3, "Old", 7},
-    {"first caller of a new month, new", kFebruary, "Cy", 0, true, 1, 1, "Ann", 5000},
-    {"first caller of a new month, returning", kFebruary, "Bob", 0, true, 1, 1, "Ann", 5000},
-    {"empty table", "\"Older\",3\r\n", "Cy", 0, true, 1, 1, "", 0},
+    {"returning player", kMarch, "Ann", 16000, false, 2, 0, "Old", 7},
+    {"returning player with nothing won yet", kMarch, "Bob", 0, false, 2, 1, "Old", 7},
+    {"new player this month", kMarch, "Cy", 0, true, 3, 2, "Old", 7},
+    {"first caller of a new month, new", kFebruary, "Cy", 0, true, 1, 0, "Ann", 5000},
+    {"first caller of a new month, returning", kFebruary, "Bob", 0, true, 1, 0, "Ann", 5000},
+    {"empty table", "\"Older\",3\r\n", "Cy", 0, true, 1, 0, "", 0},
 };
 
 TEST(SettleAccount, Cases) {
@@ -70,13 +70,13 @@ TEST(SettleAccount, Cases) {
     }));
     const ScoreTable& t = h.s.scores;
     EXPECT_EQ(h.s.accountBalance, c.balance);
-    EXPECT_EQ(t.recordCount, c.recordCount);
-    EXPECT_EQ(t.playerIndex, c.playerIndex);
+    EXPECT_EQ(t.records.size(), c.recordCount);
+    ASSERT_EQ(t.playerIndex, c.playerIndex);
     EXPECT_EQ(t.highScorerName, c.highScorerName);
     EXPECT_EQ(t.highScore, c.highScore);
-    EXPECT_EQ(t.records[t.playerIndex].playerName, c.caller);
+    EXPECT_EQ(t.records[*t.playerIndex].playerName, c.caller);
     if (c.notice) {
-      EXPECT_EQ(t.records[t.playerIndex].lastPlayed, "03-14-1991");
+      EXPECT_EQ(t.records[*t.playerIndex].lastPlayed, "03-14-1991");
     }
     EXPECT_EQ(h.caller.received().find(kNotice) != std::string::npos, c.notice);
     // Nothing is written until a game is saved.
@@ -96,7 +96,7 @@ TEST(SettleAccount, ANewPlayerLeavesTheOtherEntriesAsTheyWere) {
     settleAccount(h.s);
     runMainMenu(h.s);
   }));
-  for (int i = 1; i <= 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(h.s.scores.records[i].playerName, before.records[i].playerName);
     EXPECT_EQ(h.s.scores.records[i].score, before.records[i].score);
     EXPECT_EQ(h.s.scores.records[i].lastPlayed, before.records[i].lastPlayed);
@@ -123,7 +123,7 @@ TEST(SettleAccount, NoticeStartsAtColumn11OfRows9To11) {
 TEST(OpenNewRecord, AFullTableIsNotOverrun) {
   DoorHarness h;
   std::string file = "\"\",0\r\n";
-  for (int i = 1; i <= ScoreTable::kSlots; ++i)
+  for (std::size_t i = 1; i <= ScoreTable::kSlots; ++i)
     file += entryLine('P' + std::to_string(i), 1000, "03-01-1991");
   h.writeFile("SKAMP.SCO", file);
   h.startLocal();
@@ -133,9 +133,9 @@ TEST(OpenNewRecord, AFullTableIsNotOverrun) {
     settleAccount(h.s);
     runMainMenu(h.s);
   }));
-  EXPECT_EQ(h.s.scores.recordCount, ScoreTable::kSlots);
-  EXPECT_EQ(h.s.scores.playerIndex, 0);  // settled when the game is saved
-  EXPECT_EQ(h.s.scores.records[ScoreTable::kSlots].playerName, "P150");
+  EXPECT_EQ(h.s.scores.records.size(), ScoreTable::kSlots);
+  EXPECT_FALSE(h.s.scores.playerIndex.has_value());  // settled when the game is saved
+  EXPECT_EQ(h.s.scores.records.back().playerName, "P150");
   EXPECT_EQ(h.s.accountBalance, 0);
 }
 
@@ -148,13 +148,8 @@ TEST(StartNewMonth, KeepsOnlyTheLeaderAsHighScorer) {
   const ScoreTable& t = h.s.scores;
   EXPECT_EQ(t.highScorerName, "Ann");
   EXPECT_EQ(t.highScore, 5000);
-  EXPECT_EQ(t.recordCount, 0);
-  EXPECT_EQ(t.playerIndex, 0);
-  for (int i = 1; i <= 2; ++i) {
-    EXPECT_EQ(t.records[i].playerName, "");
-    EXPECT_EQ(t.records[i].score, 0);
-    EXPECT_EQ(t.records[i].lastPlayed, "");
-  }
+  EXPECT_TRUE(t.records.empty());
+  EXPECT_FALSE(t.playerIndex.has_value());
 }
 
 }  // namespace

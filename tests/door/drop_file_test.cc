@@ -425,8 +425,8 @@ TEST(HandEditedFiles, TheConfigurationTheDropFileAndTheScoresLoad) {
     h.s.callerName = "Ann Caller";
     EXPECT_NO_THROW(loadScores(h.s));
     EXPECT_EQ(h.s.scores.highScorerName, "Top");
-    EXPECT_EQ(h.s.scores.recordCount, 1);
-    EXPECT_EQ(h.s.scores.records[1].lastPlayed, "03-01-1991");
+    ASSERT_EQ(h.s.scores.records.size(), 1u);
+    EXPECT_EQ(h.s.scores.records[0].lastPlayed, "03-01-1991");
   }
 }
 

@@ -179,10 +179,9 @@ class GameVisit {
     h.startCaller(options);
     s.scores.highScorerName = "Old Leader";
     s.scores.highScore = 9000;
-    s.scores.recordCount = 1;
-    s.scores.playerIndex = 1;
+    s.scores.records = {ScoreRecord{s.callerName, 2500, "03-02-1991"}};
+    s.scores.playerIndex = 0;
     s.scores.playerFound = true;
-    s.scores.records[1] = ScoreRecord{s.callerName, 2500, "03-02-1991"};
     s.accountBalance = 2500;
     s.moveKey = key;
   }

@@ -53,9 +53,9 @@ struct LoadCase {
   const char* file;
   const char* caller;
   platform::WallTime today;
-  int recordCount;
+  std::size_t recordCount;
   bool found;
-  int playerIndex;
+  int playerIndex;  // -1: none
   const char* highScorerName;
   double highScore;
 };
@@ -63,9 +63,9 @@ struct LoadCase {
 const platform::WallTime kMarch14{1991, 3, 14, 10, 0, 0, 0};
 
 const LoadCase kLoadCases[] = {
-    {"only line 1", "\"SysOp\",16000\r\n", "SysOp", kMarch14, 0, false, 0, "SysOp", 16000},
-    {"the delivered file", "\"\",0\r\n", "SysOp", kMarch14, 0, false, 0, "", 0},
-    {"an older month", "\"Old\",5\r\n\"Ann\",100,\"02-20-1991\"\r\n", "Ann", kMarch14, 1, false, 0,
+    {"only line 1", "\"SysOp\",16000\r\n", "SysOp", kMarch14, 0, false, -1, "SysOp", 16000},
+    {"the delivered file", "\"\",0\r\n", "SysOp", kMarch14, 0, false, -1, "", 0},
+    {"an older month", "\"Old\",5\r\n\"Ann\",100,\"02-20-1991\"\r\n", "Ann", kMarch14, 1, false, -1,
      "Old", 5},
     {"the same month of another year",
      "\"X\",0\r\n\"Ann\",100,\"03-31-1990\"\r\n",
@@ -73,23 +73,23 @@ const LoadCase kLoadCases[] = {
      {1991, 3, 5, 9, 0, 0, 0},
      1,
      true,
-     1,
+     0,
      "X",
      0},
     {"names compared exactly", "\"\",0\r\n\"SYSOP\",10,\"03-01-1991\"\r\n", "SysOp", kMarch14, 1,
-     false, 0, "", 0},
+     false, -1, "", 0},
     {"a trailing blank counts", "\"\",0\r\n\"Ann \",10,\"03-01-1991\"\r\n", "Ann", kMarch14, 1,
-     false, 0, "", 0},
+     false, -1, "", 0},
     {"the later duplicate wins",
      "\"\",0\r\n\"Ann\",30,\"03-01-1991\"\r\n\"Bob\",20,\"03-02-1991\"\r\n"
      "\"Ann\",10,\"03-03-1991\"\r\n",
-     "Ann", kMarch14, 3, true, 3, "", 0},
+     "Ann", kMarch14, 3, true, 2, "", 0},
     {"only slot 1's month counts",
      "\"\",0\r\n\"Lead\",90,\"03-02-1991\"\r\n\"Ann\",5,\"02-28-1991\"\r\n", "Ann", kMarch14, 2,
-     true, 2, "", 0},
+     true, 1, "", 0},
     {"blanks, lone line feeds and no last line end",
      "\"Hi\", 7\n  \"Lee, Ann\",  50 ,  \"03-01-1991\"\n\n\"Bob\",4,\"03-01-1991\"", "Lee, Ann",
-     kMarch14, 2, true, 1, "Hi", 7},
+     kMarch14, 2, true, 0, "Hi", 7},
 };
 
 TEST(LoadScores, Cases) {
@@ -100,9 +100,9 @@ TEST(LoadScores, Cases) {
     h.s.callerName = c.caller;
     loadScores(h.s);
     const ScoreTable& t = h.s.scores;
-    EXPECT_EQ(t.recordCount, c.recordCount);
+    EXPECT_EQ(t.records.size(), c.recordCount);
     EXPECT_EQ(t.playerFound, c.found);
-    EXPECT_EQ(t.playerIndex, c.playerIndex);
+    EXPECT_EQ(t.playerIndex ? static_cast<int>(*t.playerIndex) : -1, c.playerIndex);
     EXPECT_EQ(t.highScorerName, c.highScorerName);
     EXPECT_EQ(t.highScore, c.highScore);
   }
@@ -113,11 +113,11 @@ TEST(LoadScores, ReadsEveryFieldOfAnEntry) {
   h.writeFile("SKAMP.SCO", "\"SysOp\",16000\r\n\"SysOp\",1666000,\"03-14-1991\"\r\n");
   h.s.callerName = "SysOp";
   loadScores(h.s);
-  const ScoreRecord& r = h.s.scores.records[1];
+  ASSERT_EQ(h.s.scores.records.size(), 1u);
+  const ScoreRecord& r = h.s.scores.records[0];
   EXPECT_EQ(r.playerName, "SysOp");
   EXPECT_EQ(r.score, 1666000);
   EXPECT_EQ(r.lastPlayed, "03-14-1991");
-  EXPECT_EQ(h.s.scores.records[2].playerName, "");  // unused slots stay empty
 }
 
 TEST(LoadScores, KeepsTheFirst150EntriesOfALongerFile) {
@@ -126,8 +126,8 @@ TEST(LoadScores, KeepsTheFirst150EntriesOfALongerFile) {
   h.writeFile("SKAMP.SCO", file);
   h.s.callerName = "P155";  // beyond the table: not this visit's entry
   loadScores(h.s);
-  EXPECT_EQ(h.s.scores.recordCount, 150);
-  EXPECT_EQ(h.s.scores.records[150].playerName, "P150");
+  EXPECT_EQ(h.s.scores.records.size(), 150u);
+  EXPECT_EQ(h.s.scores.records.back().playerName, "P150");
   EXPECT_FALSE(h.s.scores.playerFound);
 }
 
@@ -214,7 +214,7 @@ TEST(SaveScores, OrdersByScoreAndKeepsTheOrderOfEqualScores) {
 
 TEST_F(SaveScoresTest, UpdatesOnlyTheLaterOfTwoEntriesOfTheCaller) {
   load("\"\",0\r\n" + entryLine("SysOp", 30, "03-01-1991") + entryLine("SysOp", 10, "03-02-1991"));
-  ASSERT_EQ(h.s.scores.playerIndex, 2);
+  ASSERT_EQ(h.s.scores.playerIndex, 1u);
   h.pressKeys("N\r\r");
   h.s.accountBalance = 20;
   EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
@@ -235,7 +235,7 @@ TEST_F(SaveScoresTest, KeepsWhatAnotherNodeSavedSinceTheLoad) {
                                          entryLine("A", 500, "03-01-1991") +
                                          entryLine("Bob", 200, "03-14-1991"));
   // What the end of the visit shows is the file as saved.
-  EXPECT_EQ(h.s.scores.recordCount, 3);
+  EXPECT_EQ(h.s.scores.records.size(), 3u);
 }
 
 // The month boundary: the disk as this visit left it, or as another node left it.
@@ -308,7 +308,7 @@ TEST(SaveScores, AFullTableTakesANewPlayerOnlyOverItsLowestEntry) {
       openNewRecord(fresh.s);
       runMainMenu(fresh.s);
     });
-    EXPECT_EQ(fresh.s.scores.recordCount, 150);
+    EXPECT_EQ(fresh.s.scores.records.size(), 150u);
     fresh.s.accountBalance = c.balance;
     EXPECT_TRUE(fresh.endsProgram([&] { finishGame(fresh.s); }));
     const std::string after = fresh.readFile("SKAMP.SCO");
@@ -316,7 +316,7 @@ TEST(SaveScores, AFullTableTakesANewPlayerOnlyOverItsLowestEntry) {
       EXPECT_EQ(after, before);
       continue;
     }
-    EXPECT_EQ(fresh.s.scores.recordCount, 150);
+    EXPECT_EQ(fresh.s.scores.records.size(), 150u);
     EXPECT_EQ(after.find("\"P150\""), std::string::npos);  // the lowest made way
     EXPECT_NE(after.find(entryLine("SysOp", static_cast<long>(c.balance), "03-14-1991")),
               std::string::npos);
@@ -332,9 +332,9 @@ TEST_F(SaveScoresTest, ANameWithADoubleQuoteIsStoredSoItReadsBack) {
                                          entryLine("A", 500, "03-01-1991"));
   // The caller's next visit finds the same entry.
   loadScores(h.s);
-  EXPECT_EQ(h.s.scores.recordCount, 2);
+  EXPECT_EQ(h.s.scores.records.size(), 2u);
   EXPECT_TRUE(h.s.scores.playerFound);
-  EXPECT_EQ(h.s.scores.playerIndex, 1);
+  EXPECT_EQ(h.s.scores.playerIndex, 0u);
 }
 
 // An "ANSI bomb" in a name reaches neither the file nor, through it, any other caller's
@@ -348,12 +348,12 @@ TEST_F(SaveScoresTest, ANameWithControlBytesIsStoredAndShownHarmless) {
                       entryLine("A", 500, "03-01-1991"));
   loadScores(h.s);
   EXPECT_TRUE(h.s.scores.playerFound);
-  EXPECT_EQ(h.s.scores.playerIndex, 1);
+  EXPECT_EQ(h.s.scores.playerIndex, 0u);
   // A file written before names were cleaned: read clean, so no screen or bulletin gets them.
   const ScoreTable old = parseScoreFile(
       "\"Top\x1b[5m\",9\r\n" + entryLine("Mal\x1b[2J", 5, "03-01-1991"), "Ann", "03-14-1991");
   EXPECT_EQ(old.highScorerName, "Top?[5m");
-  EXPECT_EQ(old.records[1].playerName, "Mal?[2J");
+  EXPECT_EQ(old.records[0].playerName, "Mal?[2J");
   EXPECT_EQ(scoreFileText(old).find('\x1b'), std::string::npos);
 }
 
@@ -528,9 +528,9 @@ TEST_F(SlowSave, ALockHeldPastTheLimitKeepsTheResultAsAPendingRecord) {
   EXPECT_TRUE(temporaries().empty());
   // The visit's table holds the result, as the score list shows it.
   EXPECT_TRUE(h.s.scores.keptPending);
-  EXPECT_EQ(h.s.scores.records[1].playerName, "Ann Caller");
-  EXPECT_EQ(h.s.scores.records[1].score, 1100);
-  EXPECT_EQ(h.s.scores.recordCount, 5);
+  EXPECT_EQ(h.s.scores.records[0].playerName, "Ann Caller");
+  EXPECT_EQ(h.s.scores.records[0].score, 1100);
+  EXPECT_EQ(h.s.scores.records.size(), 5u);
   EXPECT_EQ(occurrences(h.caller.received(), kSavingBytes), 1);
 
   // The next save, with the lock free, merges the record and deletes it.
@@ -648,35 +648,35 @@ TEST(LoadScores, PendingRecordsCountAsSaved) {
     std::string file;
     std::vector<std::string> records;
     bool found;
-    int playerIndex;
+    int playerIndex;  // -1: none
     double balance;
-    int recordCount;
+    std::size_t recordCount;
   };
   const std::string march =
       "\"Old\",7\r\n" + entryLine("A", 500, "03-01-1991") + entryLine("SysOp", 100, "03-03-1991");
   const Case cases[] = {
-      {"none", march, {}, true, 2, 100, 2},
+      {"none", march, {}, true, 1, 100, 2},
       {"the caller's later balance",
        march,
        {entryLine("SysOp", 900, "03-10-1991")},
        true,
-       1,
+       0,
        900,
        2},
-      {"another player's", march, {entryLine("New", 300, "03-10-1991")}, true, 3, 100, 3},
-      {"another month's", march, {entryLine("SysOp", 900, "02-10-1991")}, true, 2, 100, 2},
+      {"another player's", march, {entryLine("New", 300, "03-10-1991")}, true, 2, 100, 3},
+      {"another month's", march, {entryLine("SysOp", 900, "02-10-1991")}, true, 1, 100, 2},
       {"in a file of last month",
        "\"Old\",7\r\n" + entryLine("SysOp", 100, "02-03-1991"),
        {entryLine("SysOp", 900, "02-10-1991")},
        false,
-       0,
+       -1,
        900,
        1},
       {"in an empty table",
        "\"Old\",7\r\n",
        {entryLine("SysOp", 900, "03-10-1991")},
        true,
-       1,
+       0,
        900,
        1},
   };
@@ -690,13 +690,14 @@ TEST(LoadScores, PendingRecordsCountAsSaved) {
     loadScores(h.s);
     const ScoreTable& t = h.s.scores;
     EXPECT_EQ(t.playerFound, c.found);
-    EXPECT_EQ(t.playerIndex, c.playerIndex);
-    EXPECT_EQ(t.recordCount, c.recordCount);
+    EXPECT_EQ(t.playerIndex ? static_cast<int>(*t.playerIndex) : -1, c.playerIndex);
+    EXPECT_EQ(t.records.size(), c.recordCount);
     double balance = -1;
-    for (int i = 1; i <= t.recordCount; ++i)
-      if (t.records[i].playerName == "SysOp") balance = t.records[i].score;
+    for (const ScoreRecord& r : t.records)
+      if (r.playerName == "SysOp") balance = r.score;
     EXPECT_EQ(balance, c.balance);
-    for (int i = 1; i < t.recordCount; ++i) EXPECT_GE(t.records[i].score, t.records[i + 1].score);
+    for (std::size_t i = 1; i < t.records.size(); ++i)
+      EXPECT_GE(t.records[i - 1].score, t.records[i].score);
     // Loading deletes nothing: only a save under the lock does.
     EXPECT_EQ(pendingRecords().size(), c.records.size());
   }
@@ -761,10 +762,7 @@ TEST(ScoreFileText, WritesNumbersPlainAndEveryLineWithCrLf) {
   ScoreTable t;
   t.highScorerName = "";
   t.highScore = 0;
-  t.recordCount = 2;
-  t.records[1] = {"SysOp", 1666000, "03-14-1991"};
-  t.records[2] = {"Ann", -5, "03-01-1991"};
-  t.records[3] = {"Unused", 1, "03-01-1991"};  // above recordCount: never written
+  t.records = {{"SysOp", 1666000, "03-14-1991"}, {"Ann", -5, "03-01-1991"}};
   EXPECT_EQ(scoreFileText(t),
             "\"\",0\r\n\"SysOp\",1666000,\"03-14-1991\"\r\n\"Ann\",-5,\"03-01-1991\"\r\n");
 }
@@ -799,34 +797,36 @@ TEST(ScoreFileText, EveryScoreReadIsWrittenPlainAndReadsBackTheSame) {
         parseScoreFile("\"Top\"," + c.written + "\r\n\"Ann\"," + c.written + ",\"03-01-1991\"\r\n",
                        "Ann", "03-14-1991");
     EXPECT_EQ(t.highScore, c.value) << label;
-    EXPECT_EQ(t.records[1].score, c.value) << label;
+    EXPECT_EQ(t.records[0].score, c.value) << label;
     const std::string text = scoreFileText(t);
     const std::size_t comma = text.find(',');
     const std::string number = text.substr(comma + 1, text.find('\r') - comma - 1);
     EXPECT_EQ(number.find_first_not_of("-0123456789."), std::string::npos) << number;
     const ScoreTable again = parseScoreFile(text, "Ann", "03-14-1991");
     EXPECT_EQ(again.highScore, c.value) << label;
-    EXPECT_EQ(again.records[1].score, c.value) << label;
+    EXPECT_EQ(again.records[0].score, c.value) << label;
   }
 }
 
 TEST(SortScores, StableDescendingAndHarmlessOnTinyTables) {
   ScoreTable t;
-  t.recordCount = 5;
   const double scores[] = {1, 3, 2, 3, 5};
   const char* names[] = {"a", "b", "c", "d", "e"};
-  for (int i = 0; i < 5; ++i) t.records[i + 1] = {names[i], scores[i], ""};
+  for (int i = 0; i < 5; ++i) t.records.push_back({names[i], scores[i], ""});
   sortScores(t);
   std::string order;
-  for (int i = 1; i <= 5; ++i) order += t.records[i].playerName;
+  for (const ScoreRecord& r : t.records) order += r.playerName;
   EXPECT_EQ(order, "ebdca");
 
   ScoreTable one;
-  one.recordCount = 1;
-  one.records[1] = {"x", 1, ""};
-  one.records[2] = {"y", 9, ""};  // unused slot: must not move up
+  one.records = {{"x", 1, ""}};
   sortScores(one);
-  EXPECT_EQ(one.records[1].playerName, "x");
+  ASSERT_EQ(one.records.size(), 1u);
+  EXPECT_EQ(one.records[0].playerName, "x");
+
+  ScoreTable none;
+  sortScores(none);
+  EXPECT_TRUE(none.records.empty());
 }
 
 }  // namespace

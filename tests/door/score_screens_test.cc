@@ -59,9 +59,7 @@ ScoreTable smallTable() {
   ScoreTable t;
   t.highScorerName = "SysOp";
   t.highScore = 16000;
-  t.recordCount = 2;
-  t.records[1] = {"Ann Caller", 1006000, "03-14-1991"};
-  t.records[2] = {"SysOp", 0, "03-02-1991"};
+  t.records = {{"Ann Caller", 1006000, "03-14-1991"}, {"SysOp", 0, "03-02-1991"}};
   return t;
 }
 
@@ -95,7 +93,7 @@ TEST(ShowScores, ScreenRowsAndTheMenuFormReturns) {
 TEST(ShowScores, AnEmptyHighScorer) {
   DoorHarness h;
   h.startLocal();
-  h.s.scores.recordCount = 0;
+  h.s.scores.records.clear();
   h.pressKeys("\r");
   showScores(h.s);
   EXPECT_EQ(screenRow(h.s, 3).substr(0, 44), blanks(36) + " with $0");
@@ -105,12 +103,11 @@ TEST(ShowScores, FourteenEntriesPutTheEnterPromptOverTheLast) {
   DoorHarness h;
   h.startCaller();  // no screen length: the caller's list never pauses
   for (int i = 1; i <= 14; ++i)
-    h.s.scores.records[i] = {'P' + std::to_string(i), 1000.0 * (20 - i), "03-01-1991"};
-  h.s.scores.recordCount = 14;
+    h.s.scores.records.push_back({'P' + std::to_string(i), 1000.0 * (20 - i), "03-01-1991"});
   h.caller.type("\r");
   showScores(h.s);
-  EXPECT_EQ(screenRow(h.s, 19).substr(0, 64), entryRow(h.s.scores.records[13]));
-  const std::string last = entryRow(h.s.scores.records[14]);
+  EXPECT_EQ(screenRow(h.s, 19).substr(0, 64), entryRow(h.s.scores.records[12]));
+  const std::string last = entryRow(h.s.scores.records[13]);
   EXPECT_EQ(screenRow(h.s, 20).substr(0, 28), "Press [ENTER] to continue...");
   EXPECT_EQ(screenRow(h.s, 20).substr(28, 36), last.substr(28));
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,11 @@ bool sameRecord(const ScoreRecord& a, const ScoreRecord& b) {
 }
 
 bool sameTable(const ScoreTable& a, const ScoreTable& b) {
-  if (a.recordCount != b.recordCount || a.highScorerName != b.highScorerName ||
+  if (a.records.size() != b.records.size() || a.highScorerName != b.highScorerName ||
       a.highScore != b.highScore || a.playerIndex != b.playerIndex ||
       a.playerFound != b.playerFound)
     return false;
-  for (int i = 1; i <= a.recordCount; ++i)
+  for (std::size_t i = 0; i < a.records.size(); ++i)
     if (!sameRecord(a.records[i], b.records[i])) return false;
   return true;
 }
@@ -43,23 +44,20 @@ bool sameTable(const ScoreTable& a, const ScoreTable& b) {
 // faithfully, by design.
 bool storable(const ScoreTable& t) {
   if (t.highScorerName.find('"') != std::string::npos) return false;
-  for (int i = 1; i <= t.recordCount; ++i)
-    if (t.records[i].playerName.find('"') != std::string::npos ||
-        t.records[i].lastPlayed.find('"') != std::string::npos)
+  for (const ScoreRecord& r : t.records)
+    if (r.playerName.find('"') != std::string::npos || r.lastPlayed.find('"') != std::string::npos)
       return false;
   return true;
 }
 
 void checkTable(const ScoreTable& t, const std::string& caller, const std::string& today) {
-  check(t.recordCount >= 0 && t.recordCount <= ScoreTable::kSlots, "entry count");
-  check(t.playerIndex >= 0 && t.playerIndex <= t.recordCount, "caller's slot");
-  check(t.playerFound == (t.playerIndex > 0), "found and slot agree");
-  for (int i = t.recordCount + 1; i <= ScoreTable::kSlots; ++i)
-    check(sameRecord(t.records[i], ScoreRecord{}), "a slot past the end is in use");
+  check(t.records.size() <= ScoreTable::kSlots, "entry count");
+  check(!t.playerIndex || *t.playerIndex < t.records.size(), "caller's slot");
+  check(t.playerFound == t.playerIndex.has_value(), "found and slot agree");
   // The caller's entry: the last of that name, and only in a file of this month.
-  int expected = 0;
-  if (t.recordCount > 0 && door::monthOf(t.records[1].lastPlayed) == door::monthOf(today))
-    for (int i = 1; i <= t.recordCount; ++i)
+  std::optional<std::size_t> expected;
+  if (!t.records.empty() && door::monthOf(t.records[0].lastPlayed) == door::monthOf(today))
+    for (std::size_t i = 0; i < t.records.size(); ++i)
       if (t.records[i].playerName == door::storedName(caller)) expected = i;
   check(t.playerIndex == expected, "the caller's entry");
 }
@@ -95,16 +93,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Saving: the result goes in over the caller's last entry or as a new one, then the sort.
   const ScoreRecord record{door::storedName(caller), result, today};
   door::placeResult(table, record);
-  check(table.recordCount <= ScoreTable::kSlots, "placing overran the table");
-  if (table.playerIndex > 0) check(sameRecord(table.records[table.playerIndex], record), "placed");
-  std::vector<ScoreRecord> expected(table.records.begin() + 1,
-                                    table.records.begin() + 1 + table.recordCount);
-  std::stable_sort(expected.begin(), expected.end(),
-                   [](const ScoreRecord& a, const ScoreRecord& b) { return a.score > b.score; });
+  check(table.records.size() <= ScoreTable::kSlots, "placing overran the table");
+  if (table.playerIndex) check(sameRecord(table.records[*table.playerIndex], record), "placed");
+  // The order by another method: each entry inserted after every entry at least as high.
+  std::vector<ScoreRecord> expected;
+  for (const ScoreRecord& r : table.records) {
+    auto at = expected.begin();
+    while (at != expected.end() && !(at->score < r.score)) ++at;
+    expected.insert(at, r);
+  }
   door::sortScores(table);
-  bool ordered = true;
-  for (int i = 1; i <= table.recordCount; ++i)
-    ordered = ordered && sameRecord(table.records[i], expected[i - 1]);
+  bool ordered = table.records.size() == expected.size();
+  for (std::size_t i = 0; ordered && i < table.records.size(); ++i)
+    ordered = sameRecord(table.records[i], expected[i]);
   check(ordered, "sorting is not a stable highest-first order");
   return 0;
 }

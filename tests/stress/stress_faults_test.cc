@@ -234,7 +234,7 @@ class FaultStress : public ::testing::Test {
     EXPECT_TRUE(balance.empty()) << "players nobody played: " << balance.begin()->first;
     EXPECT_GT(confirmed, 0);
     const door::ScoreTable table = door::parseScoreFile(bytes, "", stress::today());
-    EXPECT_EQ(table.recordCount, static_cast<int>(lines.size()) - 1);
+    EXPECT_EQ(table.records.size(), lines.size() - 1);
 
     EXPECT_EQ(namesEndingIn(dir_.path(), ".tmp"), std::vector<std::string>{});
     EXPECT_EQ(namesEndingIn(dir_.path(), ".PND"), std::vector<std::string>{});

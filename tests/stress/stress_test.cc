@@ -159,7 +159,7 @@ TEST_F(Stress, ConcurrentGamesAllReachTheScoreFile) {
 
   // And the door's own reader takes the file whole.
   const door::ScoreTable table = door::parseScoreFile(bytes, callers_[0].name, today());
-  EXPECT_EQ(table.recordCount, kDoors);
+  EXPECT_EQ(table.records.size(), static_cast<std::size_t>(kDoors));
 }
 
 }  // namespace
