@@ -1,5 +1,5 @@
-// Small text routines shared by both programs. Every routine is pure: the result depends only
-// on the arguments.
+// Small text routines shared by both programs and the platform layer. Every routine is pure:
+// the result depends only on the arguments.
 #include "common/text.h"
 
 #include <charconv>
@@ -114,10 +114,32 @@ double leadingDecimal(const std::string& text) {
   return number.empty() ? 0 : std::strtod(number.c_str(), nullptr);
 }
 
+char upperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string upperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : text) c = upperCase(c);
   return text;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upperCase(a[i]) != upperCase(b[i])) return false;
+  return true;
+}
+
+std::string trimBlanks(std::string_view text, Ends ends) {
+  if (ends != Ends::Trailing) {
+    const std::size_t first = text.find_first_not_of(' ');
+    text.remove_prefix(first == std::string_view::npos ? text.size() : first);
+  }
+  if (ends != Ends::Leading) {
+    const std::size_t last = text.find_last_not_of(' ');
+    text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  }
+  return std::string(text);
 }
 
 }  // namespace common

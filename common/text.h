@@ -1,8 +1,11 @@
-// Small text routines shared by the door and the set-up program: numbers as text, centring
-// on the 80-column screen, padding to a column width and thousands grouping.
+// Small text routines shared by the door, the set-up program and the platform layer: numbers
+// as text, centring on the 80-column screen, padding to a column width, thousands grouping,
+// blank trimming and ASCII case. Built as its own library that depends on nothing else of ours,
+// so platform/ can use it too.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -21,6 +24,15 @@ double leadingNumber(const std::string& text);
 // As leadingNumber, with an exponent after the digits taken too ("2.5E+07" -> 25000000; "D"
 // marks one as "E" does).
 double leadingDecimal(const std::string& text);
+
+// Case as DOS knows it: ASCII letters only; code page 437's accented letters stay as they are.
+char upperCase(char c);
 std::string upperCase(std::string text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+// Which ends of a text trimBlanks takes blanks from.
+enum class Ends { Leading, Trailing, Both };
+// The text without its blanks (' ' only; tabs and other bytes are kept) at the given ends.
+std::string trimBlanks(std::string_view text, Ends ends = Ends::Both);
 
 }  // namespace common

@@ -43,10 +43,7 @@ struct Invocation {
 // The argument as a DOS program receives its command line: leading blanks gone, upper case.
 std::string commandLineFrom(int argc, char** argv) {
   if (argc < 2) return {};
-  std::string text = argv[1];
-  const std::size_t first = text.find_first_not_of(' ');
-  text.erase(0, first == std::string::npos ? text.size() : first);
-  return common::upperCase(text);
+  return common::upperCase(common::trimBlanks(argv[1], common::Ends::Leading));
 }
 
 // A descriptor number as typed, or -1.

@@ -47,7 +47,7 @@ class ItemReader {
       while (pos_ < bytes_.size() && !isSeparator(bytes_[pos_])) ++pos_;
     } else {
       while (pos_ < bytes_.size() && !isSeparator(bytes_[pos_])) item += bytes_[pos_++];
-      while (!item.empty() && item.back() == ' ') item.pop_back();
+      item = common::trimBlanks(item, common::Ends::Trailing);
     }
     skipSeparator();
     return item;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/text.h"
 #include "platform/failure.h"
 
 namespace platform {
@@ -30,17 +31,6 @@ namespace {
 
 [[noreturn]] void failErrno(const std::string& doing, int err = errno) {
   throw PlatformError(failureKindFromErrno(err), doing, std::strerror(err));
-}
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i)
-    if (b[i] == '\0' || lower(a[i]) != lower(b[i])) return false;
-  return b[i] == '\0';
 }
 
 bool exists(const std::string& path) {
@@ -67,7 +57,7 @@ Match findEntry(const std::string& dir, const std::string& name, std::string& fo
   if (!d) return errno == ENOTDIR || errno == ENOENT ? Match::NoDirectory : Match::Missing;
   int matches = 0;
   while (const dirent* e = readdir(d)) {
-    if (equalsNoCase(name, e->d_name)) {
+    if (common::equalsIgnoringCase(name, e->d_name)) {
       found = e->d_name;
       ++matches;
     }

@@ -4,9 +4,9 @@
 
 #include <termios.h>
 
-#include <cstring>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/failure.h"
 
 namespace platform {
@@ -33,18 +33,6 @@ const SpeedName* findSpeed(long bps) {
   for (const SpeedName& s : kSpeeds)
     if (s.bps == bps) return &s;
   return nullptr;
-}
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalsNoCase(const std::string& a, const char* b) {
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
 }
 
 bool allDigits(const std::string& s) {
@@ -98,7 +86,8 @@ OpenText parseOpenText(const std::string& text) {
     out.port = head.substr(0, colon + 1);
     static const char* const kPorts[] = {"COM1:", "COM2:", "COM3:", "COM4:"};
     for (int i = 0; i < 4; ++i)
-      if (equalsNoCase(out.port, kPorts[i])) out.device = "/dev/ttyS" + std::to_string(i);
+      if (common::equalsIgnoringCase(out.port, kPorts[i]))
+        out.device = "/dev/ttyS" + std::to_string(i);
     if (out.device.empty()) fail(FailureKind::BadFileName, "bad port name: " + out.port);
     speedText = head.substr(colon + 1);
   }
@@ -107,7 +96,7 @@ OpenText parseOpenText(const std::string& text) {
   if (comma == std::string::npos) return out;
   const std::vector<std::string> fields = splitCommas(settings);
   if (!fields[0].empty()) {
-    const char p = fields[0].size() == 1 ? upper(fields[0][0]) : '?';
+    const char p = fields[0].size() == 1 ? common::upperCase(fields[0][0]) : '?';
     if (p != 'N' && p != 'E' && p != 'O' && p != 'M' && p != 'S')
       fail(FailureKind::BadMode, "bad parity: " + fields[0]);
     out.parity = p;

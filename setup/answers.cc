@@ -1,6 +1,8 @@
 // The answer rule for typed lines.
 #include "setup/answers.h"
 
+#include "common/text.h"
+
 namespace setup {
 
 namespace {
@@ -21,9 +23,7 @@ std::optional<std::string> answerFromLine(const std::string& line) {
   }
   std::size_t comma = line.find(',', i);
   if (comma != std::string::npos) return std::nullopt;
-  std::string answer = line.substr(i);
-  while (!answer.empty() && answer.back() == ' ') answer.pop_back();
-  return answer;
+  return common::trimBlanks(std::string_view(line).substr(i), common::Ends::Trailing);
 }
 
 }  // namespace setup

@@ -204,8 +204,9 @@ void askBatchInfo(SetupContext& ctx) {
   SetupAnswers& a = ctx.answers;
   clearScreen(ctx);
   std::string prefix = ask(ctx, 6, "DOES YOUR SYSTEM USE DOORxx.BAT (Y/N)", "", 43, 48);
-  std::string upper = common::upperCase(prefix);
-  a.batchPrefix = upper == "Y" ? "DOOR" : upper == "N" ? "LIVE" : prefix;
+  a.batchPrefix = common::equalsIgnoringCase(prefix, "Y")   ? "DOOR"
+                  : common::equalsIgnoringCase(prefix, "N") ? "LIVE"
+                                                            : prefix;
   a.doorNumber = ask(ctx, 8, "WHAT NUMBER WILL THIS DOOR USE", "", 36, 41);
   a.doorDrive = ask(ctx, 10, "ENTER THE DRIVE FOR SKAMP.EXE", "", 38, 43);
   a.doorDir = ask(ctx, 12, "ENTER THE PATH TO SKAMP.EXE",

@@ -7,15 +7,9 @@ namespace door {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A descriptor number, or -1 when the text is not one.
 int descriptor(const std::string& text) {
-  const std::string digits = trimmed(text);
+  const std::string digits = common::trimBlanks(text);
   if (digits.empty() || digits.size() > 9) return -1;
   for (char c : digits)
     if (c < '0' || c > '9') return -1;
@@ -25,7 +19,7 @@ int descriptor(const std::string& text) {
 }  // namespace
 
 DropInfo parseDoor32Sys(const std::vector<std::string>& lines) {
-  const std::string commType = trimmed(dropLine(lines, 1));
+  const std::string commType = common::trimBlanks(dropLine(lines, 1));
   const bool serial = commType == "1";
   const bool telnet = commType == "2";
   DropInfo info;

@@ -26,10 +26,9 @@ std::span<const DropFileFormat> dropFileFormats() {
 
 DropFileParser dropFileParser(const std::string& path, const std::string& bbsType) {
   const std::size_t slash = path.find_last_of("\\/");
-  const std::string name =
-      common::upperCase(slash == std::string::npos ? path : path.substr(slash + 1));
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   for (const DropFileFormat& format : kFormats)
-    if (name == format.fileName) return format.parse;
+    if (common::equalsIgnoringCase(name, format.fileName)) return format.parse;
   return bbsType == "1" ? parseCallInfoBbs : parseDoorSys;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
@@ -134,6 +135,91 @@ TEST(UpperCase, AsciiLettersOnly) {
   std::string high = "\x81\x84\xe1z";  // code page 437 accented letters stay as they are
   EXPECT_EQ(upperCase(high), "\x81\x84\xe1Z");
   EXPECT_EQ(upperCase(""), "");
+}
+
+TEST(UpperCase, OneCharacterChangesOnlyAsciiLetters) {
+  struct Case {
+    char in;
+    char out;
+  } cases[] = {
+      {'a', 'A'},       {'m', 'M'},       {'z', 'Z'},       {'A', 'A'},
+      {'Z', 'Z'},       {'`', '`'},       {'{', '{'},       {'@', '@'},
+      {'[', '['},       {'1', '1'},       {' ', ' '},       {'\0', '\0'},
+      {'\x81', '\x81'}, {'\x9a', '\x9a'}, {'\xe1', '\xe1'}, {'\xff', '\xff'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(upperCase(c.in), c.out) << static_cast<int>(static_cast<unsigned char>(c.in));
+}
+
+TEST(UpperCase, TextAgreesWithItsCharacters) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  const std::string upper = upperCase(every);
+  ASSERT_EQ(upper.size(), every.size());
+  for (std::size_t i = 0; i < every.size(); ++i) EXPECT_EQ(upper[i], upperCase(every[i])) << i;
+}
+
+TEST(EqualsIgnoringCase, AsciiLettersMatchInEitherCase) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view a;
+    std::string_view b;
+    bool equal;
+  } cases[] = {
+      {"", "", true},
+      {"COM1:", "com1:", true},
+      {"CoM2:", "cOm2:", true},
+      {"door.sys", "DOOR.SYS", true},
+      {"SKAMP.SCO", "skamp.sco", true},
+      {"COM1:", "COM2:", false},
+      {"", "a", false},
+      {"COM1", "COM1:", false},  // a prefix is not the name
+      {"door.sys", "door.sys.bak", false},
+      {"@", "`", false},  // one bit apart, but not letters
+      {"[", "{", false},
+      {"]", "}", false},
+      {"\x81", "\x9a", false},  // code page 437's u and U with dots: not ASCII
+      {"\xe1", "\xe1", true},
+      {"a\0b"sv, "A\0B"sv, true},  // the whole text counts, not a C string's part
+      {"a\0b"sv, "A"sv, false},
+      {"a\0b"sv, "a\0c"sv, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_EQ(equalsIgnoringCase(c.b, c.a), c.equal) << '"' << c.b << "\" vs \"" << c.a << '"';
+  }
+}
+
+TEST(TrimBlanks, TakesBlanksFromTheChosenEnds) {
+  struct Case {
+    const char* text;
+    Ends ends;
+    const char* trimmed;
+  } cases[] = {
+      {"  a b  ", Ends::Both, "a b"},
+      {"  a b  ", Ends::Leading, "a b  "},
+      {"  a b  ", Ends::Trailing, "  a b"},
+      {"", Ends::Both, ""},
+      {"", Ends::Leading, ""},
+      {"", Ends::Trailing, ""},
+      {"   ", Ends::Both, ""},
+      {"   ", Ends::Leading, ""},
+      {"   ", Ends::Trailing, ""},
+      {"x", Ends::Both, "x"},
+      {" x", Ends::Trailing, " x"},
+      {"x ", Ends::Leading, "x "},
+      {" 2 ", Ends::Both, "2"},
+      {"\tx\t", Ends::Both, "\tx\t"},  // blanks only: a tab is kept
+      {" \r\n", Ends::Both, "\r\n"},
+      {"\xff ", Ends::Both, "\xff"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(trimBlanks(c.text, c.ends), c.trimmed)
+        << '"' << c.text << "\" ends " << static_cast<int>(c.ends);
+}
+
+TEST(TrimBlanks, BothEndsUnlessTold) {
+  EXPECT_EQ(trimBlanks("  COM1  "), "COM1");
 }
 
 }  // namespace
