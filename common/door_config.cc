@@ -30,11 +30,13 @@ void loadDoorConfig(const std::string& path, DoorConfig& config) {
   }
 }
 
-std::vector<std::string> readConfigLines(const std::string& path) {
-  std::vector<std::string> lines = platform::readLines(platform::resolveDosPath(path));
-  if (lines.size() > static_cast<std::size_t>(kMaxConfigLines)) lines.resize(kMaxConfigLines);
-  lines.insert(lines.begin(), std::string());  // numbered from 1
-  return lines;
+void loadBulletinPaths(const std::string& path, DoorConfig& config) {
+  const std::vector<std::string> lines = platform::readLines(platform::resolveDosPath(path));
+  auto line = [&](int number) {
+    return static_cast<std::size_t>(number) <= lines.size() ? lines[number - 1] : std::string();
+  };
+  config.colourBulletinPath = line(kColourBulletinLine);
+  config.plainBulletinPath = line(kPlainBulletinLine);
 }
 
 }  // namespace common

@@ -20,8 +20,6 @@ enum ConfigLine {
   kPlainBulletinLine = 8,
 };
 constexpr int kConfigValueLines = 8;
-// The door's second reading keeps at most this many lines; the rest are ignored.
-constexpr int kMaxConfigLines = 10;
 
 struct DoorConfig {
   std::string bbsType;  // "1" CALLINFO.BBS (Wildcat 1.xx/2.xx), anything else DOOR.SYS
@@ -42,8 +40,8 @@ void writeDoorConfig(const DoorConfig& config, const std::string& path = "SKAMP.
 // left as they were. Throws platform::PlatformError: FileNotFound for a missing file,
 // BadFileName for an empty name, InputPastEnd for a file of fewer than six lines.
 void loadDoorConfig(const std::string& path, DoorConfig& config);
-// The door's second reading: the file's lines numbered from 1 (index 0 unused), at most
-// kMaxConfigLines of them.
-std::vector<std::string> readConfigLines(const std::string& path);
+// The door's second reading, after a game: the bulletin paths of lines 7 and 8, each empty when
+// the file has no such line. Throws platform::PlatformError as the file's reading does.
+void loadBulletinPaths(const std::string& path, DoorConfig& config);
 
 }  // namespace common

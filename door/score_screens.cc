@@ -47,8 +47,7 @@ std::string colourBulletin(const ScoreTable& t) {
   b += sequence("[31;40m") + std::string(5, ' ') + kRule + kCrLf;
   b += sequence("[34;40m") + std::string(9, ' ') + kScreenHeading + kCrLf;
   b += sequence("[31;40m") + std::string(5, ' ') + kRule + kCrLf;
-  for (const ScoreRecord& record : t.records)
-    b += sequence("[37;40m") + entryRow(record) + kCrLf;
+  for (const ScoreRecord& record : t.records) b += sequence("[37;40m") + entryRow(record) + kCrLf;
   b += kCrLf;
   return b;
 }
@@ -66,10 +65,6 @@ std::string plainBulletin(const ScoreTable& t) {
   return b;
 }
 
-std::string configLine(const DoorSession& s, int number) {
-  return number < static_cast<int>(s.configLines.size()) ? s.configLines[number] : "";
-}
-
 // Both bulletins written and synced beside their files, ready to be put in place. A plain
 // bulletin that fails is reported once the colour one is in place, as when each was written
 // in turn.
@@ -84,14 +79,12 @@ Staged stageBulletins(const DoorSession& s, const ScoreTable& table) {
   Staged staged;
   atLocation(kLocationColourBulletin, [&] {
     staged.colour = std::make_unique<platform::StagedFile>(
-        platform::resolveDosPath(configLine(s, common::kColourBulletinLine)), colourBulletin(table),
-        kInPlace);
+        platform::resolveDosPath(s.config.colourBulletinPath), colourBulletin(table), kInPlace);
   });
   try {
     atLocation(kLocationPlainBulletin, [&] {
       staged.plain = std::make_unique<platform::StagedFile>(
-          platform::resolveDosPath(configLine(s, common::kPlainBulletinLine)), plainBulletin(table),
-          kInPlace);
+          platform::resolveDosPath(s.config.plainBulletinPath), plainBulletin(table), kInPlace);
     });
   } catch (const DoorFailure&) {
     staged.plainFailure = std::current_exception();
@@ -131,8 +124,7 @@ void showScores(DoorSession& s) {
   printLine(s, kScreenHeading, Colour::LightBlue);
   positionCursor(s, 6, 5, PrefixKind::Escape);
   printLine(s, kRule, Colour::Red);
-  for (const ScoreRecord& record : t.records)
-    printLine(s, entryRow(record), Colour::BrightWhite);
+  for (const ScoreRecord& record : t.records) printLine(s, entryRow(record), Colour::BrightWhite);
   positionCursor(s, 20, 1, PrefixKind::Escape);
   pressEnter(s);
 }
@@ -145,7 +137,7 @@ void showSavingLine(DoorSession& s) {
 
 void finishVisit(DoorSession& s) {
   clearScreen(s);
-  if (!s.localMode && !configLine(s, common::kColourBulletinLine).empty()) writeBulletins(s);
+  if (!s.localMode && !s.config.colourBulletinPath.empty()) writeBulletins(s);
   positionCursor(s, 12, 15, PrefixKind::Escape);
   print(s, "Returning to ", Colour::BrightWhite);
   print(s, "\xAE", Colour::LightBlue);

@@ -77,8 +77,8 @@ struct DoorSession {
   std::string lineSettings;
   long sessionStart = 0;
   long sessionEnd = 0;
+  // SKAMP.CFG: start-up reads its first six lines, the visit the bulletin paths.
   common::DoorConfig config;
-  std::vector<std::string> configLines;  // second reading, numbered from 1
 
   // The drop file's screen length: a page ends two lines short of it (see DropInfo).
   double screenLength = 0;

@@ -54,8 +54,7 @@ void runVisit(DoorSession& s) {
   showOpeningScreens(s);
   loadScores(s);
   if (s.commandLine != "LOCAL") {
-    s.configLines =
-        atLocation(kLocationConfigLines, [&] { return common::readConfigLines(s.commandLine); });
+    atLocation(kLocationConfigLines, [&] { common::loadBulletinPaths(s.commandLine, s.config); });
   }
   settleAccount(s);
   runMainMenu(s);

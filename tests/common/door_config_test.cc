@@ -83,43 +83,40 @@ TEST_F(DoorConfigFile, RoundTripThroughTheDoorsReadings) {
   EXPECT_EQ(read.colourBulletinPath, "untouched");
   EXPECT_EQ(read.plainBulletinPath, "");
 
-  std::vector<std::string> lines = readConfigLines(path());
-  ASSERT_EQ(lines.size(), 10u);  // index 0 unused, nine lines, the ninth empty
-  EXPECT_EQ(lines[1], "1");
-  EXPECT_EQ(lines[7], "D:\\BULLETIN\\BULL12.SCR");
-  EXPECT_EQ(lines[8], "D:\\BULLETIN\\BULL12.BBS");
-  EXPECT_EQ(lines[9], "");
+  loadBulletinPaths(path(), read);
+  EXPECT_EQ(read.colourBulletinPath, "D:\\BULLETIN\\BULL12.SCR");
+  EXPECT_EQ(read.plainBulletinPath, "D:\\BULLETIN\\BULL12.BBS");
 }
 
 TEST_F(DoorConfigFile, LinesKeptByFileLength) {
   struct Case {
     const char* what;
     std::string bytes;
-    std::vector<std::string> lines;  // entries 1.. of configLines
+    std::vector<std::string> lines;  // the first six values, then the bulletin paths
   } cases[] = {
       {"six lines",
        "2\r\nB\r\nF\r\nL\r\n\\DOOR.SYS\r\nNO\r\n",
-       {"2", "B", "F", "L", "\\DOOR.SYS", "NO"}},
+       {"2", "B", "F", "L", "\\DOOR.SYS", "NO", "", ""}},
       {"seven lines",
        "2\r\nB\r\nF\r\nL\r\nP\r\nNO\r\nC.SCR\r\n",
-       {"2", "B", "F", "L", "P", "NO", "C.SCR"}},
+       {"2", "B", "F", "L", "P", "NO", "C.SCR", ""}},
       {"LF only, last line without end",
        "2\nB\nF\nL\nP\n19200\nC.SCR\nC.BBS",
        {"2", "B", "F", "L", "P", "19200", "C.SCR", "C.BBS"}},
-      {"twelve lines, the last two ignored",
+      {"twelve lines, the last ones ignored",
        "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n",
-       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+       {"1", "2", "3", "4", "5", "6", "7", "8"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     put(c.bytes);
-    std::vector<std::string> lines = readConfigLines(path());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines);
     DoorConfig config;
     loadDoorConfig(path(), config);
+    loadBulletinPaths(path(), config);
     EXPECT_EQ(config.bbsType, c.lines[0]);
     EXPECT_EQ(config.lockedSpeed, c.lines[5]);
+    EXPECT_EQ(config.colourBulletinPath, c.lines[6]);
+    EXPECT_EQ(config.plainBulletinPath, c.lines[7]);
   }
 }
 
@@ -142,7 +139,7 @@ TEST_F(DoorConfigFile, ReadingFailures) {
   DoorConfig config;
   EXPECT_EQ(kindOf([&] { loadDoorConfig(path("MISSING.CFG"), config); }),
             platform::FailureKind::FileNotFound);
-  EXPECT_EQ(kindOf([&] { readConfigLines(path("MISSING.CFG")); }),
+  EXPECT_EQ(kindOf([&] { loadBulletinPaths(path("MISSING.CFG"), config); }),
             platform::FailureKind::FileNotFound);
   EXPECT_EQ(kindOf([&] { loadDoorConfig("", config); }), platform::FailureKind::BadFileName);
 
@@ -151,7 +148,10 @@ TEST_F(DoorConfigFile, ReadingFailures) {
   EXPECT_EQ(kindOf([&] { loadDoorConfig(path(), config); }), platform::FailureKind::InputPastEnd);
   EXPECT_EQ(config.bbsType, "2");  // lines before the end were read
   EXPECT_EQ(config.sysopLastName, "L");
-  EXPECT_EQ(readConfigLines(path()).size(), 5u);  // the second reading takes what is there
+  // The second reading takes what is there.
+  config.colourBulletinPath = "old";
+  loadBulletinPaths(path(), config);
+  EXPECT_EQ(config.colourBulletinPath, "");
 
   put("");
   EXPECT_EQ(kindOf([&] { loadDoorConfig(path(), config); }), platform::FailureKind::InputPastEnd);

@@ -253,7 +253,8 @@ TEST(ErrorTrap, AMissingFileOrDirectoryIsFileNotFoundOnBothScreens) {
     SCOPED_TRACE(c.what);
     DoorHarness h;
     h.startCaller();
-    h.s.configLines = {"", "", "", "", "", "", "", c.colourBulletin, "BULL.BBS"};
+    h.s.config.colourBulletinPath = c.colourBulletin;
+    h.s.config.plainBulletinPath = "BULL.BBS";
     DoorFailure failure;
     try {
       writeBulletins(h.s);

@@ -149,8 +149,8 @@ const std::string kPlainBulletin =
 TEST(WriteBulletins, BothByteForByte) {
   DoorHarness h;
   h.s.scores = smallTable();
-  h.s.configLines = {"",         "2",  "The Quarry", "Ann",      "Lee",
-                     "DOOR.SYS", "NO", "BULL.SCR",   "BULL.BBS", ""};
+  h.s.config.colourBulletinPath = "BULL.SCR";
+  h.s.config.plainBulletinPath = "BULL.BBS";
   writeBulletins(h.s);
   EXPECT_EQ(h.readFile("BULL.SCR"), kColourBulletin);
   EXPECT_EQ(h.readFile("BULL.BBS"), kPlainBulletin);
@@ -160,7 +160,8 @@ TEST(WriteBulletins, ALongHighScorerLineIsNotCentred) {
   DoorHarness h;
   h.s.scores = smallTable();
   h.s.scores.highScorerName = std::string(20, 'N');  // the plain line reaches 79 characters
-  h.s.configLines = {"", "", "", "", "", "", "", "BULL.SCR", "BULL.BBS"};
+  h.s.config.colourBulletinPath = "BULL.SCR";
+  h.s.config.plainBulletinPath = "BULL.BBS";
   writeBulletins(h.s);
   const std::string expected = "\r\nLast Month's ScamperQuarryChaser! High Scorer " +
                                std::string(20, 'N') + " with $16,000\r\n";
@@ -185,7 +186,8 @@ TEST(WriteBulletins, FailuresNameTheBulletinAndStopThere) {
     SCOPED_TRACE(c.what);
     DoorHarness h;
     h.s.scores = smallTable();
-    h.s.configLines = {"", "", "", "", "", "", "", c.colourPath, c.plainPath};
+    h.s.config.colourBulletinPath = c.colourPath;
+    h.s.config.plainBulletinPath = c.plainPath;
     try {
       writeBulletins(h.s);
       ADD_FAILURE() << "no failure";
@@ -210,7 +212,8 @@ TEST(WriteBulletins, WritableBulletinsInAFolderTheDoorMayNotWrite) {
   h.writeFile("BULLS/BULL.BBS", "old");
   ASSERT_EQ(chmod("BULLS/BULL.SCR", 0666), 0);
   ASSERT_EQ(chmod("BULLS/BULL.BBS", 0666), 0);
-  h.s.configLines = {"", "", "", "", "", "", "", "BULLS\\BULL.SCR", "BULLS\\BULL.BBS"};
+  h.s.config.colourBulletinPath = "BULLS\\BULL.SCR";
+  h.s.config.plainBulletinPath = "BULLS\\BULL.BBS";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -229,8 +232,6 @@ TEST(WriteBulletins, WritableBulletinsInAFolderTheDoorMayNotWrite) {
   EXPECT_NE(h.readFile("BULLS/BULL.SCR"), "old");
   EXPECT_NE(h.readFile("BULLS/BULL.BBS").find("Ann"), std::string::npos);
 }
-
-const std::string kBulletinLines[] = {"", "", "", "", "", "", "", "BULL.SCR", "BULL.BBS"};
 
 // The table as another node left it on disk: this visit's two players and one more, and a
 // pending record of a fourth.
@@ -296,7 +297,8 @@ TEST(WriteBulletins, TheTableAsSavedOrTheVisitsWithoutTheLock) {
     writeSavedTable(h);
     h.s.scores = smallTable();
     h.s.scores.keptPending = c.keptPending;
-    h.s.configLines.assign(std::begin(kBulletinLines), std::end(kBulletinLines));
+    h.s.config.colourBulletinPath = "BULL.SCR";
+    h.s.config.plainBulletinPath = "BULL.BBS";
     {
       std::unique_ptr<LockHolder> other;
       if (c.locked) other = std::make_unique<LockHolder>();
@@ -327,7 +329,8 @@ TEST(WriteBulletins, BulletinsThatAreLinksStayLinks) {
   h.writeFile("bulletins/scores.ans", "old");
   fs::create_symlink("bulletins/scores.ans", "BULL.SCR");
   fs::create_symlink("bulletins/scores.asc", "BULL.BBS");  // to a file not there yet
-  h.s.configLines.assign(std::begin(kBulletinLines), std::end(kBulletinLines));
+  h.s.config.colourBulletinPath = "BULL.SCR";
+  h.s.config.plainBulletinPath = "BULL.BBS";
   writeBulletins(h.s);
   EXPECT_TRUE(fs::is_symlink("BULL.SCR"));
   EXPECT_TRUE(fs::is_symlink("BULL.BBS"));
@@ -361,7 +364,8 @@ TEST(FinishVisit, SkipsBulletinsLocallyOrWithoutLine7) {
       h.caller.type("\r");
     }
     h.s.scores = smallTable();
-    h.s.configLines = {"", "", "", "", "", "", "", c.line7, "BULL.BBS"};
+    h.s.config.colourBulletinPath = c.line7;
+    h.s.config.plainBulletinPath = "BULL.BBS";
     EXPECT_TRUE(h.endsProgram([&] {
       finishVisit(h.s);
       closeDoor(h.s);

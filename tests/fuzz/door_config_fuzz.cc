@@ -29,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::writeScratchFile("SKAMP.CFG", std::string(reinterpret_cast<const char*>(data), size));
   const std::vector<std::string> all = platform::readLines(path);
 
-  // Names are matched without regard to case.
-  const std::vector<std::string> lines = common::readConfigLines(fuzzing::scratchPath("skamp.cfg"));
-  check(!lines.empty() && lines[0].empty(), "numbered from 1");
-  check(lines.size() - 1 == std::min<std::size_t>(all.size(), common::kMaxConfigLines),
-        "the second reading's line count");
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    check(lines[i] == all[i - 1], "a line of the second reading");
-    check(lines[i].find('\n') == std::string::npos, "a line end inside a line");
-  }
+  for (const std::string& line : all)
+    check(line.find('\n') == std::string::npos, "a line end inside a line");
+  auto lineOf = [&](std::size_t number) { return number <= all.size() ? all[number - 1] : ""; };
+
+  // The second reading; names are matched without regard to case.
+  common::DoorConfig paths;
+  common::loadBulletinPaths(fuzzing::scratchPath("skamp.cfg"), paths);
+  check(paths.colourBulletinPath == lineOf(7) && paths.plainBulletinPath == lineOf(8),
+        "the second reading's bulletin paths");
 
   common::DoorConfig config;
   config.colourBulletinPath = "KEEP.SCR";
@@ -53,28 +53,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string* fields[] = {&config.bbsType,        &config.bbsName,
                                  &config.sysopFirstName, &config.sysopLastName,
                                  &config.dropFilePath,   &config.lockedSpeed};
-  for (std::size_t i = 0; i < 6; ++i) check(*fields[i] == lines[i + 1], "a start-up value");
+  for (std::size_t i = 0; i < 6; ++i) check(*fields[i] == all[i], "a start-up value");
   check(config.colourBulletinPath == "KEEP.SCR" && config.plainBulletinPath == "KEEP.BBS",
         "the start-up reading touched the bulletin paths");
 
   // The set-up program's writer with these values: eight lines and the empty ninth.
-  config.colourBulletinPath = lines.size() > 7 ? lines[7] : "";
-  config.plainBulletinPath = lines.size() > 8 ? lines[8] : "";
+  config.colourBulletinPath = lineOf(7);
+  config.plainBulletinPath = lineOf(8);
   const std::string written = common::doorConfigText(config);
   fuzzing::writeScratchFile("SKAMP.CFG", written);
   // Values that put a DOS end-of-file mark at the file's end, or a byte-order mark at its
   // start, are not text to the readers; nothing the set-up program takes from the keyboard does.
   if (platform::readTextFile(path) != written) return 0;
-  const std::vector<std::string> again = common::readConfigLines(path);
-  check(again.size() == 10 && again[9].empty(), "the written file's lines");
+  const std::vector<std::string> again = platform::readLines(path);
+  check(again.size() == 9 && again[8].empty(), "the written file's lines");
   common::DoorConfig reread;
   common::loadDoorConfig(path, reread);
+  common::loadBulletinPaths(path, reread);
   check(reread.bbsType == config.bbsType && reread.bbsName == config.bbsName &&
             reread.sysopFirstName == config.sysopFirstName &&
             reread.sysopLastName == config.sysopLastName &&
             reread.dropFilePath == config.dropFilePath &&
-            reread.lockedSpeed == config.lockedSpeed && again[7] == config.colourBulletinPath &&
-            again[8] == config.plainBulletinPath,
+            reread.lockedSpeed == config.lockedSpeed &&
+            reread.colourBulletinPath == config.colourBulletinPath &&
+            reread.plainBulletinPath == config.plainBulletinPath,
         "values written back read back differently");
   return 0;
 }
