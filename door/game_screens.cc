@@ -31,9 +31,9 @@ std::string plain(double value) {
 // Rows 5 and 16 of the frame: outer block, inner shade, outer block.
 void drawInnerFrameRow(DoorSession& s, int row) {
   at(s, row, 32);
-  print(s, std::string(1, kFullBlock), Colour::LightGreen);
-  print(s, std::string(14, kDarkShade), Colour::Green);
-  print(s, std::string(1, kFullBlock), Colour::LightGreen);
+  print(s, {{std::string(1, kFullBlock), Colour::LightGreen},
+            {std::string(14, kDarkShade), Colour::Green},
+            {std::string(1, kFullBlock), Colour::LightGreen}});
   sendLine(s);
 }
 
@@ -65,11 +65,11 @@ void drawBoard(DoorSession& s) {
   drawInnerFrameRow(s, 5);
   for (int row = 6; row <= 15; ++row) {
     at(s, row, 32);
-    print(s, std::string(1, kFullBlock), Colour::LightGreen);
-    print(s, std::string(1, kDarkShade), Colour::Green);
-    print(s, " .......... ", Colour::BrightWhite);
-    print(s, std::string(1, kDarkShade), Colour::Green);
-    print(s, std::string(1, kFullBlock), Colour::LightGreen);
+    print(s, {{std::string(1, kFullBlock), Colour::LightGreen},
+              {std::string(1, kDarkShade), Colour::Green},
+              {" .......... ", Colour::BrightWhite},
+              {std::string(1, kDarkShade), Colour::Green},
+              {std::string(1, kFullBlock), Colour::LightGreen}});
     sendLine(s);
   }
   drawInnerFrameRow(s, 16);
@@ -100,10 +100,10 @@ void drawRoundStatus(DoorSession& s) {
   print(s, moneyText(static_cast<double>(g.catchValue)), Colour::Green);
   sendLine(s);
   at(s, 3, 5);
-  print(s, "Moves Allowed/Left This Round: ", Colour::BrightWhite);
-  print(s, plain(g.movesAllowed), Colour::Yellow);
-  print(s, "/", Colour::BrightWhite);
-  print(s, plain(g.movesLeft), Colour::Yellow);
+  print(s, {{"Moves Allowed/Left This Round: ", Colour::BrightWhite},
+            {plain(g.movesAllowed), Colour::Yellow},
+            {"/", Colour::BrightWhite},
+            {plain(g.movesLeft), Colour::Yellow}});
   sendLine(s);
   at(s, 3, 50);
   print(s, "Score This Game: ", Colour::BrightWhite);
@@ -116,13 +116,13 @@ void showMovePrompt(DoorSession& s) {
   print(s, "Enter your move human!!!!", Colour::BrightWhite);
   sendLine(s);
   at(s, 20, 28);
-  print(s, "(Enter ", Colour::BrightWhite);
-  print(s, "1", Colour::Yellow);
-  print(s, " - ", Colour::BrightWhite);
-  print(s, "9", Colour::Yellow);
-  print(s, " or [", Colour::BrightWhite);
-  print(s, "Q", Colour::Yellow);
-  print(s, "]uit). ", Colour::BrightWhite);
+  print(s, {{"(Enter ", Colour::BrightWhite},
+            {"1", Colour::Yellow},
+            {" - ", Colour::BrightWhite},
+            {"9", Colour::Yellow},
+            {" or [", Colour::BrightWhite},
+            {"Q", Colour::Yellow},
+            {"]uit). ", Colour::BrightWhite}});
   print(s, "", Colour::Yellow);  // the colour of the echoed answer
 }
 
@@ -153,12 +153,12 @@ void showRoundLost(DoorSession& s) {
 bool askAnotherRound(DoorSession& s) {
   for (;;) {
     at(s, 11, 27);
-    print(s, "Play another round (", Colour::BrightWhite);
-    print(s, "Y", Colour::LightBlue);
-    print(s, "/", Colour::BrightWhite);
-    print(s, "N", Colour::LightBlue);
-    print(s, ")? ", Colour::BrightWhite);
-    print(s, "", Colour::LightBlue);
+    print(s, {{"Play another round (", Colour::BrightWhite},
+              {"Y", Colour::LightBlue},
+              {"/", Colour::BrightWhite},
+              {"N", Colour::LightBlue},
+              {")? ", Colour::BrightWhite},
+              {"", Colour::LightBlue}});
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
     if (answer == "Y" || answer == "N") return answer == "Y";
@@ -172,12 +172,12 @@ bool askSeeScores(DoorSession& s) {
   clearScreen(s);
   for (;;) {
     at(s, 12, 15);
-    print(s, "Game complete.  Do you wish to see the scores (", Colour::BrightWhite);
-    print(s, "Y", Colour::LightRed);
-    print(s, "/", Colour::BrightWhite);
-    print(s, "N", Colour::LightRed);
-    print(s, ")? ", Colour::BrightWhite);
-    print(s, "", Colour::LightRed);
+    print(s, {{"Game complete.  Do you wish to see the scores (", Colour::BrightWhite},
+              {"Y", Colour::LightRed},
+              {"/", Colour::BrightWhite},
+              {"N", Colour::LightRed},
+              {")? ", Colour::BrightWhite},
+              {"", Colour::LightRed}});
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
     if (answer == "Y" || answer == "N") return answer == "Y";

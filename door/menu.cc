@@ -29,9 +29,9 @@ void drawMenu(DoorSession& s) {
   print(s, "\xC9" + kBoxRule + "\xBB", Colour::LightBlue);
   sendLine(s);
   for (const char* entry : kEntries) {
-    print(s, kMargin + "\xBA", Colour::LightBlue);
-    print(s, entry, Colour::BrightWhite);
-    print(s, "\xBA", Colour::LightBlue);
+    print(s, {{kMargin + "\xBA", Colour::LightBlue},
+              {entry, Colour::BrightWhite},
+              {"\xBA", Colour::LightBlue}});
     sendLine(s);
   }
   // Sent plain: the light blue of the entries' right edge is still in force.

@@ -129,6 +129,10 @@ void print(DoorSession& s, std::string_view text, Colour colour) {
   out.sequence.clear();
 }
 
+void print(DoorSession& s, std::initializer_list<Coloured> pieces) {
+  for (const Coloured& piece : pieces) print(s, piece.text, piece.colour);
+}
+
 void printLine(DoorSession& s, std::string_view text, Colour colour) {
   print(s, text, colour);
   sendLine(s);
@@ -143,13 +147,13 @@ void morePrompt(DoorSession& s) {
   out.inMorePrompt = true;
   sendLine(s);
   for (;;) {
-    print(s, "More: (", Colour::BrightWhite);
-    print(s, "Enter", Colour::LightGreen);
-    print(s, ") or (", Colour::BrightWhite);
-    print(s, "C", Colour::LightGreen);
-    print(s, ")ontinue, or (", Colour::BrightWhite);
-    print(s, "N", Colour::LightGreen);
-    print(s, ")onstop? ", Colour::BrightWhite);
+    print(s, {{"More: (", Colour::BrightWhite},
+              {"Enter", Colour::LightGreen},
+              {") or (", Colour::BrightWhite},
+              {"C", Colour::LightGreen},
+              {")ontinue, or (", Colour::BrightWhite},
+              {"N", Colour::LightGreen},
+              {")onstop? ", Colour::BrightWhite}});
     readLine(s);
     s.inputLine =
         s.inputLine.empty() ? "" : common::upperCase(s.inputLine.substr(s.inputLine.size() - 1));
@@ -162,9 +166,9 @@ void morePrompt(DoorSession& s) {
 
 void pressEnter(DoorSession& s) {
   s.out.linesOnPage = 0;
-  print(s, "Press [", Colour::BrightWhite);
-  print(s, "ENTER", Colour::LightGreen);
-  print(s, "] to continue...", Colour::BrightWhite);
+  print(s, {{"Press [", Colour::BrightWhite},
+            {"ENTER", Colour::LightGreen},
+            {"] to continue...", Colour::BrightWhite}});
   readLine(s);
 }
 

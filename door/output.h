@@ -13,6 +13,7 @@
 // writes it when the chat ends; a time warning written from inside it writes the text again.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ namespace door {
 
 // Text in a colour; the line stays open. The colour's sequence goes to a colour caller first.
 void print(DoorSession& s, std::string_view text, Colour colour);
+// Text in several colours: each piece written as print writes it, in turn.
+struct Coloured {
+  std::string_view text;
+  Colour colour;
+};
+void print(DoorSession& s, std::initializer_list<Coloured> pieces);
 // Only the colour: its sequence for a colour caller, the pair for the local screen.
 inline void setColour(DoorSession& s, Colour colour) {
   print(s, "", colour);

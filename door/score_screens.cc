@@ -139,11 +139,11 @@ void finishVisit(DoorSession& s) {
   clearScreen(s);
   if (!s.localMode && !s.config.colourBulletinPath.empty()) writeBulletins(s);
   positionCursor(s, 12, 15, PrefixKind::Escape);
-  print(s, "Returning to ", Colour::BrightWhite);
-  print(s, "\xAE", Colour::LightBlue);
-  print(s, s.config.bbsName, Colour::LightGreen);
-  print(s, "\xAF", Colour::LightBlue);
-  print(s, " ...", Colour::BrightWhite);
+  print(s, {{"Returning to ", Colour::BrightWhite},
+            {"\xAE", Colour::LightBlue},
+            {s.config.bbsName, Colour::LightGreen},
+            {"\xAF", Colour::LightBlue},
+            {" ...", Colour::BrightWhite}});
   sendLine(s);
   positionCursor(s, 14, 15, PrefixKind::Escape);
   pressEnter(s);

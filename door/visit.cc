@@ -94,11 +94,11 @@ void finishGame(DoorSession& s) {
 void closeDoor(DoorSession& s) {
   s.out.linesOnPage = 1;
   sendLine(s);
-  print(s, "\xAE ", Colour::BrightWhite);
-  print(s, "Closing Door and Returning to ", Colour::LightBlue);
-  print(s, "BBS", Colour::LightRed);
-  print(s, " ....", Colour::LightBlue);
-  print(s, " \xAF", Colour::BrightWhite);
+  print(s, {{"\xAE ", Colour::BrightWhite},
+            {"Closing Door and Returning to ", Colour::LightBlue},
+            {"BBS", Colour::LightRed},
+            {" ....", Colour::LightBlue},
+            {" \xAF", Colour::BrightWhite}});
   sendLine(s);
   releaseLine(s);
   s.visitClosed = true;
