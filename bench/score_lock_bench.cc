@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "door/score_file.h"
+#include "door/scores/score_file.h"
 #include "tests/door/door_harness.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "common/text.h"
-#include "door/colour.h"
 #include "door/exits.h"
-#include "door/output.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/output.h"
 #include "platform/files.h"
 
 namespace door {

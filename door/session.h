@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/door_config.h"
-#include "door/game_state.h"
-#include "door/score_table.h"
+#include "door/game/game_state.h"
+#include "door/scores/score_table.h"
 #include "platform/caller_line.h"
 #include "platform/caller_line_factory.h"
 #include "platform/clock.h"

@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "common/text.h"
-#include "door/colour.h"
 #include "door/drop_files/drop_file.h"
 #include "door/failure.h"
-#include "door/hot_keys.h"
-#include "door/time_limit.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/hot_keys.h"
+#include "door/terminal/time_limit.h"
 
 namespace door {
 

@@ -6,18 +6,18 @@
 #include <exception>
 
 #include "common/door_config.h"
-#include "door/accounts.h"
 #include "door/error_trap.h"
 #include "door/exits.h"
-#include "door/game.h"
-#include "door/game_screens.h"
-#include "door/instructions.h"
-#include "door/menu.h"
-#include "door/opening.h"
-#include "door/output.h"
-#include "door/score_file.h"
-#include "door/score_screens.h"
+#include "door/game/game.h"
+#include "door/game/game_screens.h"
+#include "door/scores/accounts.h"
+#include "door/scores/score_file.h"
+#include "door/scores/score_screens.h"
+#include "door/screens/instructions.h"
+#include "door/screens/menu.h"
+#include "door/screens/opening.h"
 #include "door/startup.h"
+#include "door/terminal/output.h"
 
 namespace door {
 

@@ -1,12 +1,12 @@
 // The account for the month: a returning player's balance, a new entry in the current month,
 // the first caller of a new month, an empty table and a full one, and the zero-balance notice.
-#include "door/accounts.h"
+#include "door/scores/accounts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/score_file.h"
+#include "door/scores/score_file.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"
 

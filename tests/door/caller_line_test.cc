@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "door/error_trap.h"
-#include "door/hot_keys.h"
-#include "door/input.h"
-#include "door/output.h"
 #include "door/session.h"
-#include "door/time_limit.h"
+#include "door/terminal/hot_keys.h"
+#include "door/terminal/input.h"
+#include "door/terminal/output.h"
+#include "door/terminal/time_limit.h"
 #include "tests/door/door_harness.h"
 #include "tests/support/fake_line.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "door/instructions.h"
-#include "door/output.h"
-#include "door/score_screens.h"
+#include "door/scores/score_screens.h"
+#include "door/screens/instructions.h"
+#include "door/terminal/output.h"
 #include "tests/door/door_harness.h"
 
 namespace door {

@@ -2,7 +2,7 @@
 // the visit's move key set by the test, so that the computer's moves are known: each is drawn
 // from the key, the clock's mm:ss and the number of moves before it. A test picks a key under
 // which the computer does what its script needs (stays put, keeps away, can be caught).
-#include "door/game.h"
+#include "door/game/game.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "door/game_screens.h"
+#include "door/game/game_screens.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"
 #include "tests/support/received.h"

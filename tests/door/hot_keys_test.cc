@@ -1,6 +1,6 @@
 // The sysop's side: the status bar's cells, the chat on both screens (erasing, the word wrap,
 // the time it does not charge) and the hot keys F7, F8 and F10 as the door meets them.
-#include "door/hot_keys.h"
+#include "door/terminal/hot_keys.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "door/input.h"
-#include "door/output.h"
-#include "door/time_limit.h"
+#include "door/terminal/input.h"
+#include "door/terminal/output.h"
+#include "door/terminal/time_limit.h"
 #include "platform/keyboard.h"
 #include "tests/door/door_harness.h"
 

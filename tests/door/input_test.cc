@@ -1,13 +1,13 @@
 // Line input: echo and editing, type-ahead, the five-minute time-out and the carrier watch.
-#include "door/input.h"
+#include "door/terminal/input.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "door/output.h"
-#include "door/time_limit.h"
+#include "door/terminal/output.h"
+#include "door/terminal/time_limit.h"
 #include "tests/door/door_harness.h"
 
 namespace door {

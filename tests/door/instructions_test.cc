@@ -1,7 +1,7 @@
 // The instructions viewer: where its own pause and the output line's pause come for local and
 // remote page lengths, N at one pause, an empty file, a missing one, and where the shipped
 // SKAMP.TXT ends on the caller's and the sysop's screens.
-#include "door/instructions.h"
+#include "door/screens/instructions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "door/input.h"
 #include "door/session.h"
+#include "door/terminal/input.h"
 #include "tests/door/door_harness.h"
 
 namespace door {

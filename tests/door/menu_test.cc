@@ -1,6 +1,6 @@
 // The main menu as the caller meets it: the exact bytes of the menu and the quit confirmation,
 // the bell and redraw after a wrong answer, and the answers typed ahead on one line.
-#include "door/menu.h"
+#include "door/screens/menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The opening screens: the glass on both screens, the credit line, which positions carry the
 // escape character for a plain caller, and the title screen's line for each kind of board.
-#include "door/opening.h"
+#include "door/screens/opening.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The writer, colours and positioning: the exact bytes a caller receives, the
 // local screen, and the paging of long listings.
-#include "door/output.h"
+#include "door/terminal/output.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/colour.h"
+#include "door/terminal/colour.h"
 #include "tests/door/door_harness.h"
 #include "tests/support/received.h"
 

@@ -3,7 +3,7 @@
 // what another node wrote meanwhile, and the failures that end in the error trap; and the file
 // under real faults: a lock held too long (the caller told, the result kept as a pending
 // record that loads read and saves merge), a table shared by a link, a killed save's litter.
-#include "door/score_file.h"
+#include "door/scores/score_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "door/accounts.h"
 #include "door/error_trap.h"
-#include "door/score_screens.h"
+#include "door/scores/accounts.h"
+#include "door/scores/score_screens.h"
 #include "door/session.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"

@@ -1,7 +1,7 @@
 // The score list on both screens, the two bulletins byte for byte, when bulletins are skipped
 // or fail, the table they show (as saved on disk, or the visit's when the lock cannot be had),
 // bulletins that are links, and the "Returning to" farewell.
-#include "door/score_screens.h"
+#include "door/scores/score_screens.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "door/error_trap.h"
-#include "door/score_file.h"
+#include "door/scores/score_file.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/hot_keys.h"
+#include "door/terminal/hot_keys.h"
 #include "platform/hangup_signal.h"
 #include "tests/door/door_harness.h"
 #include "tests/door/socket_caller.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "door/colour.h"
-#include "door/hot_keys.h"
-#include "door/output.h"
 #include "door/session.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/hot_keys.h"
+#include "door/terminal/output.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "tests/door/door_harness.h"

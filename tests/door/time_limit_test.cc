@@ -1,12 +1,12 @@
 // The caller's time: the status line's minutes, the warnings of the last three minutes and the
 // time-limit exit, with the clock moved by hand, across midnight and changes of the wall clock.
-#include "door/time_limit.h"
+#include "door/terminal/time_limit.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/output.h"
+#include "door/terminal/output.h"
 #include "tests/door/door_harness.h"
 
 namespace door {

@@ -19,12 +19,12 @@
 #include <string>
 #include <thread>
 
-#include "door/colour.h"
 #include "door/failure.h"
-#include "door/hot_keys.h"
-#include "door/input.h"
 #include "door/session.h"
-#include "door/time_limit.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/hot_keys.h"
+#include "door/terminal/input.h"
+#include "door/terminal/time_limit.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 

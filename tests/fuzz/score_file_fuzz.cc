@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/score_file.h"
+#include "door/scores/score_file.h"
 #include "platform/failure.h"
 
 namespace {

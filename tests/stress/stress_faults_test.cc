@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "door/score_file.h"
-#include "door/score_screens.h"
+#include "door/scores/score_file.h"
+#include "door/scores/score_screens.h"
 #include "tests/stress/stress_caller.h"
 #include "tests/support/door_directory.h"
 #include "tests/support/pty.h"
@@ -173,8 +173,8 @@ class FaultStress : public ::testing::Test {
     Caller& c = n.caller;
     EXPECT_TRUE(c.door->waitForExit(60000));
     EXPECT_TRUE(c.closed) << "last bytes: "
-                          << c.received().substr(c.received().size() > 300 ? c.received().size() - 300
-                                                                            : 0);
+                          << c.received().substr(
+                                 c.received().size() > 300 ? c.received().size() - 300 : 0);
     EXPECT_TRUE(c.confirmed);
     EXPECT_TRUE(c.door->endedNormally()) << c.door->status();
     EXPECT_EQ(c.results, c.rounds);
@@ -274,9 +274,10 @@ TEST_F(FaultStress, KilledDoorsAndADeletedLockFileLoseNoConfirmedResult) {
       Node& n = add("Fault " + std::to_string(wave) + "-" + std::to_string(i),
                     std::uniform_int_distribution<int>(0, 3)(random));
       n.fate = i % 4 == 1 ? Fate::KilledInSave : i % 4 == 2 ? Fate::KilledAnywhere : Fate::Plays;
-      n.killAfter = n.fate == Fate::KilledInSave
-                        ? Clock::duration(std::uniform_int_distribution<int>(0, 300)(random) * 1ms)
-                        : Clock::duration(std::uniform_int_distribution<int>(200, 3000)(random) * 1ms);
+      n.killAfter =
+          n.fate == Fate::KilledInSave
+              ? Clock::duration(std::uniform_int_distribution<int>(0, 300)(random) * 1ms)
+              : Clock::duration(std::uniform_int_distribution<int>(200, 3000)(random) * 1ms);
       wavesNodes.push_back(&n);
     }
     for (Node* n : wavesNodes) start(*n, slow.environment());
@@ -344,11 +345,12 @@ TEST_F(FaultStress, ADoorStoppedHoldingTheLockCostsNobodyTheirResult) {
   ASSERT_TRUE(holdsWriteLock(holder.caller.door->pid(), lockFile));
 
   for (Node* n : waiting) n->caller.release();
-  drive([] {}, [&] {
-    for (Node* n : waiting)
-      if (!n->caller.closed) return false;
-    return true;
-  });
+  drive([] {},
+        [&] {
+          for (Node* n : waiting)
+            if (!n->caller.closed) return false;
+          return true;
+        });
   for (Node* n : waiting) {
     expectPlayedThrough(*n);
     EXPECT_NE(n->caller.received().find(door::kSavingLine), std::string::npos);

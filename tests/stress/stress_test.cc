@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/door_config.h"
-#include "door/score_file.h"
+#include "door/scores/score_file.h"
 #include "platform/files.h"
 #include "tests/stress/stress_caller.h"
 #include "tests/support/door_directory.h"

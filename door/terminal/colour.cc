@@ -1,8 +1,8 @@
 // The colour table and cursor positioning.
-#include "door/colour.h"
+#include "door/terminal/colour.h"
 
 #include "common/text.h"
-#include "door/output.h"
+#include "door/terminal/output.h"
 
 namespace door {
 

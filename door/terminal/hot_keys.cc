@@ -1,18 +1,18 @@
 // The sysop's side of a visit: the hot keys (F7 chat, F10 send the caller back, F8 arriving as
 // ESC to end a chat), the two-row status bar at the bottom of the local screen, and the chat
 // itself with its current word (the text since the last blank, kept for the word wrap).
-#include "door/hot_keys.h"
+#include "door/terminal/hot_keys.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "door/colour.h"
 #include "door/exits.h"
 #include "door/failure.h"
-#include "door/input.h"
-#include "door/output.h"
-#include "door/time_limit.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/input.h"
+#include "door/terminal/output.h"
+#include "door/terminal/time_limit.h"
 #include "platform/keyboard.h"
 #include "platform/wait.h"
 

@@ -1,13 +1,13 @@
 // The instructions viewer: SKAMP.TXT, one output line per file line, with a pause of its own
 // every 18 lines on top of the output line's paging.
-#include "door/instructions.h"
+#include "door/screens/instructions.h"
 
 #include <string>
 #include <vector>
 
-#include "door/colour.h"
 #include "door/failure.h"
-#include "door/output.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/output.h"
 #include "platform/files.h"
 
 namespace door {

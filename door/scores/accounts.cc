@@ -1,12 +1,12 @@
 // The caller's balance for this month, taken from the score table or opened at zero, and the
 // month roll-over that keeps only last month's leader.
-#include "door/accounts.h"
+#include "door/scores/accounts.h"
 
 #include <string>
 
-#include "door/colour.h"
-#include "door/output.h"
-#include "door/score_file.h"
+#include "door/scores/score_file.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/output.h"
 
 namespace door {
 

@@ -2,7 +2,7 @@
 // the sort, and the save that puts this caller's result into what another node may have
 // written since this visit loaded the file, holding the lock only for the rename, and keeping
 // the result as a pending record when the lock cannot be had.
-#include "door/score_file.h"
+#include "door/scores/score_file.h"
 
 #include <algorithm>
 #include <charconv>

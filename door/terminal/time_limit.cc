@@ -1,14 +1,14 @@
 // The caller's time. `sessionEnd` is the door's second of the day at which the time is used up
 // (0 until start-up sets it, so a line written before then ends the visit), `shownMinutes` the
 // figure last drawn on the status line and `lastWarnedMinutes` the figure of the last warning.
-#include "door/time_limit.h"
+#include "door/terminal/time_limit.h"
 
 #include <cmath>
 
 #include "common/text.h"
-#include "door/colour.h"
 #include "door/exits.h"
-#include "door/output.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/output.h"
 
 namespace door {
 

@@ -1,14 +1,14 @@
 // The writer. `s.out` holds the routine in hand (its text, the sequence ahead of it, whether it
 // stays on the line), `linesOnPage` counts line ends since the last pause and `nonStop`
 // silences the pause.
-#include "door/output.h"
+#include "door/terminal/output.h"
 
 #include "common/text.h"
 #include "door/exits.h"
 #include "door/failure.h"
-#include "door/hot_keys.h"
-#include "door/input.h"
-#include "door/time_limit.h"
+#include "door/terminal/hot_keys.h"
+#include "door/terminal/input.h"
+#include "door/terminal/time_limit.h"
 #include "platform/hangup_signal.h"
 #include "platform/wait.h"
 

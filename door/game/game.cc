@@ -3,7 +3,7 @@
 // keypad digit moves a piece one square (5 stays). The computer's move is drawn from a
 // generator re-seeded before every move from the clock's mm:ss, the visit's secret key and the
 // number of moves chosen so far.
-#include "door/game.h"
+#include "door/game/game.h"
 
 #include <sys/random.h>
 
@@ -15,10 +15,10 @@
 #include <string>
 
 #include "common/text.h"
-#include "door/colour.h"
-#include "door/game_screens.h"
-#include "door/input.h"
-#include "door/output.h"
+#include "door/game/game_screens.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/input.h"
+#include "door/terminal/output.h"
 
 namespace door {
 

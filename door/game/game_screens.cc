@@ -3,12 +3,12 @@
 // the questions after a round and after the game. Every item is positioned at its first cell
 // (the escape only for a colour caller), printed in pieces in their colours and ended with
 // sendLine.
-#include "door/game_screens.h"
+#include "door/game/game_screens.h"
 
 #include "common/text.h"
-#include "door/colour.h"
-#include "door/input.h"
-#include "door/output.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/input.h"
+#include "door/terminal/output.h"
 
 namespace door {
 

@@ -1,13 +1,13 @@
 // The main menu: a double-line box of four entries and the selection prompt, redrawn on every
 // pass, and the quit confirmation. The menu keeps nothing between passes but the answer.
-#include "door/menu.h"
+#include "door/screens/menu.h"
 
 #include <string>
 
 #include "common/text.h"
-#include "door/colour.h"
-#include "door/input.h"
-#include "door/output.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/input.h"
+#include "door/terminal/output.h"
 
 namespace door {
 

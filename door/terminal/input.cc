@@ -1,14 +1,14 @@
 // Line input. `inputLine` collects the answer, `typeAhead` holds keys still to be delivered
 // (answers typed ahead after ";", with carriage returns between them), `inputDeadline` is the
 // door's second of the day (see secondsOfDay) at which an unfinished line times out.
-#include "door/input.h"
+#include "door/terminal/input.h"
 
 #include <cmath>
 
 #include "common/text.h"
 #include "door/exits.h"
-#include "door/output.h"
-#include "door/time_limit.h"
+#include "door/terminal/output.h"
+#include "door/terminal/time_limit.h"
 #include "platform/wait.h"
 
 namespace door {

@@ -1,7 +1,7 @@
 // The score table shown three ways: the score list on both screens, the colour bulletin with
 // its fixed ANSI sequences and the plain bulletin, both rewritten for the board after a game;
 // and the visit's last screen before the door closes.
-#include "door/score_screens.h"
+#include "door/scores/score_screens.h"
 
 #include <chrono>
 #include <exception>
@@ -10,11 +10,11 @@
 
 #include "common/door_config.h"
 #include "common/text.h"
-#include "door/colour.h"
 #include "door/failure.h"
-#include "door/game_screens.h"
-#include "door/output.h"
-#include "door/score_file.h"
+#include "door/game/game_screens.h"
+#include "door/scores/score_file.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/output.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/colour.h"
 #include "door/session.h"
+#include "door/terminal/colour.h"
 
 namespace door {
 

@@ -1,14 +1,14 @@
 // The opening screens: the maker's logo (a drinking glass in block characters, rows 5 to 16,
 // symmetric about column 40) with the credit line, and the title screen with the kind of board
 // the door was set up for.
-#include "door/opening.h"
+#include "door/screens/opening.h"
 
 #include <string>
 
 #include "common/text.h"
-#include "door/colour.h"
-#include "door/hot_keys.h"
-#include "door/output.h"
+#include "door/terminal/colour.h"
+#include "door/terminal/hot_keys.h"
+#include "door/terminal/output.h"
 
 namespace door {
 
