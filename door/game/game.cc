@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -34,9 +35,11 @@ struct RoundValues {
   long catchValue;
   int moves;
 };
-// Indexed by round, 1..7.
-constexpr RoundValues kRoundTable[8] = {{0, 0},     {1000, 10},  {5000, 9},   {10000, 8},
-                                        {50000, 7}, {100000, 6}, {500000, 5}, {1000000, 4}};
+// Round 1 first.
+constexpr RoundValues kRounds[] = {{1000, 10},  {5000, 9},   {10000, 8},  {50000, 7},
+                                   {100000, 6}, {500000, 5}, {1000000, 4}};
+constexpr int kLastRound = 7;
+static_assert(std::size(kRounds) == kLastRound);
 
 bool isMoveDigit(char c) {
   return c >= '1' && c <= '9';
@@ -89,9 +92,10 @@ void seedForMove(DoorSession& s) {
 }
 
 void setUpRound(GameState& g) {
-  g.catchValue = kRoundTable[g.round].catchValue;
-  g.movesAllowed = kRoundTable[g.round].moves;
-  g.movesLeft = kRoundTable[g.round].moves;
+  const RoundValues& values = kRounds[g.round - 1];
+  g.catchValue = values.catchValue;
+  g.movesAllowed = values.moves;
+  g.movesLeft = values.moves;
 }
 
 }  // namespace
@@ -134,7 +138,7 @@ void playGame(DoorSession& s) {
   for (;;) {
     if (playRound(s) == RoundEnd::Quit) return;
     g.round += 1;
-    if (g.round >= 8) return;
+    if (g.round > kLastRound) return;
     // Set before the question, so a declined round is never played.
     setUpRound(g);
     if (!askAnotherRound(s)) return;
