@@ -1,10 +1,13 @@
 // The stress tests' scripted callers.
 #include "tests/stress/stress_caller.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <regex>
 
 #include "common/door_config.h"
 #include "platform/files.h"
@@ -167,6 +170,31 @@ std::string today() {
   char text[16];
   std::strftime(text, sizeof text, "%m-%d-%Y", &local);
   return text;
+}
+
+void readScoreFileStrictly(const std::string& bytes, std::map<std::string, long long>& balance) {
+  ASSERT_TRUE(bytes.ends_with("\r\n")) << bytes;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << bytes;
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "\"\",0");
+  const std::regex entry("\"([^\"]*)\",(0|[1-9][0-9]*),\"[01][0-9]-[0-3][0-9]-[0-9]{4}\"");
+  long long previous = -1;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, entry)) << "line " << i + 1 << ": " << lines[i];
+    const long long score = std::stoll(m[2]);
+    if (previous >= 0) {
+      EXPECT_LE(score, previous) << "not sorted at line " << i + 1;
+    }
+    previous = score;
+    EXPECT_TRUE(balance.emplace(m[1], score).second) << "twice: " << m[1];
+  }
 }
 
 }  // namespace stress

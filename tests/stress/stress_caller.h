@@ -98,4 +98,9 @@ std::string configText(const std::string& dropFile);
 // Today as the door writes it, "mm-dd-yyyy".
 std::string today();
 
+// The score file strictly: "name",score,"mm-dd-yyyy" lines after last month's (nobody's), CR LF
+// after each, highest first, each player once. Fills each player's balance; a broken rule is a
+// test failure (fatal for the file's shape), and the map then holds what was read before it.
+void readScoreFileStrictly(const std::string& bytes, std::map<std::string, long long>& balance);
+
 }  // namespace stress

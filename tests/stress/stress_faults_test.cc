@@ -194,29 +194,10 @@ class FaultStress : public ::testing::Test {
   // other result there only with its balance; nothing left beside it.
   void expectEveryConfirmedResult() {
     const std::string bytes = dir_.read("SKAMP.SCO");
-    ASSERT_TRUE(bytes.ends_with("\r\n")) << bytes;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t end = bytes.find("\r\n", at);
-      ASSERT_NE(end, std::string::npos) << bytes;
-      lines.push_back(bytes.substr(at, end - at));
-      at = end + 2;
-    }
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "\"\",0");
-    const std::regex entry("\"([^\"]*)\",(0|[1-9][0-9]*),\"[01][0-9]-[0-3][0-9]-[0-9]{4}\"");
     std::map<std::string, long long> balance;
-    long long previous = -1;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(lines[i], m, entry)) << "line " << i + 1 << ": " << lines[i];
-      const long long score = std::stoll(m[2]);
-      if (previous >= 0) {
-        EXPECT_LE(score, previous) << "not sorted at line " << i + 1;
-      }
-      previous = score;
-      EXPECT_TRUE(balance.emplace(m[1], score).second) << "twice: " << m[1];
-    }
+    stress::readScoreFileStrictly(bytes, balance);
+    if (HasFatalFailure()) return;
+    const std::size_t entries = balance.size();
     int confirmed = 0;
     for (const Node& n : nodes_) {
       const Caller& c = n.caller;
@@ -234,7 +215,7 @@ class FaultStress : public ::testing::Test {
     EXPECT_TRUE(balance.empty()) << "players nobody played: " << balance.begin()->first;
     EXPECT_GT(confirmed, 0);
     const door::ScoreTable table = door::parseScoreFile(bytes, "", stress::today());
-    EXPECT_EQ(table.records.size(), lines.size() - 1);
+    EXPECT_EQ(table.records.size(), entries);
 
     EXPECT_EQ(namesEndingIn(dir_.path(), ".tmp"), std::vector<std::string>{});
     EXPECT_EQ(namesEndingIn(dir_.path(), ".PND"), std::vector<std::string>{});

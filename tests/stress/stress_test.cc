@@ -125,35 +125,13 @@ TEST_F(Stress, ConcurrentGamesAllReachTheScoreFile) {
   // The score file, line by line: CR LF endings, last month's leader (nobody) first, then one
   // entry per player, highest first.
   const std::string bytes = dir_.read("SKAMP.SCO");
-  ASSERT_TRUE(bytes.ends_with("\r\n")) << bytes;
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t end = bytes.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos) << bytes;
-    lines.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "\"\",0");
-  const std::regex entry("\"([^\"]*)\",(0|[1-9][0-9]*),\"[01][0-9]-[0-3][0-9]-[0-9]{4}\"");
-  std::map<std::string, int> seen;
   std::map<std::string, long long> balance;
-  long long previous = -1;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[i], m, entry)) << "line " << i + 1 << ": " << lines[i];
-    const long long score = std::stoll(m[2]);
-    if (previous >= 0) {
-      EXPECT_LE(score, previous) << "not sorted at line " << i + 1;
-    }
-    previous = score;
-    ++seen[m[1]];
-    balance[m[1]] = score;
-  }
-  EXPECT_EQ(lines.size(), static_cast<std::size_t>(kDoors) + 1) << bytes;
+  stress::readScoreFileStrictly(bytes, balance);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(balance.size(), static_cast<std::size_t>(kDoors)) << bytes;
   for (const Caller& c : callers_) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(seen[c.name], 1);
+    ASSERT_EQ(balance.count(c.name), 1u);
     EXPECT_EQ(balance[c.name], c.won);
   }
 
