@@ -41,7 +41,7 @@ void pageIfFull(DoorSession& s) {
 }  // namespace
 
 void writeLocal(DoorSession& s, std::string_view bytes) {
-  s.console->screen.write(std::string(bytes));
+  s.console->screen.write(bytes);
 }
 
 void writeRemoteNow(DoorSession& s, std::string_view bytes) {
