@@ -162,7 +162,7 @@ class CallerEnd::PtyReader {
   std::atomic<long> reads_{0};
 };
 
-CallerEnd::CallerEnd(CallerKind kind) : kind_(kind) {
+CallerEnd::CallerEnd(CallerKind kind) {
   if (kind == CallerKind::Fake)
     fake_ = std::make_unique<test_support::FakeCaller>();
   else

@@ -40,7 +40,6 @@ class CallerEnd {
   CallerEnd(const CallerEnd&) = delete;
   CallerEnd& operator=(const CallerEnd&) = delete;
 
-  CallerKind kind() const { return kind_; }
   // The device the drop file names: the pseudo-terminal's slave, or for the fake a path no
   // device can have, so that nothing real is ever opened by it.
   const std::string& devicePath() const;
@@ -69,7 +68,6 @@ class CallerEnd {
 
  private:
   class PtyReader;
-  CallerKind kind_;
   std::unique_ptr<test_support::FakeCaller> fake_;
   std::unique_ptr<PtyReader> pty_;
 };
