@@ -2,10 +2,8 @@
 // caller on the fake line or on a pseudo-terminal.
 #include "tests/door/door_harness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +23,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/door_directory.h"
+#include "tests/support/lock_files.h"
 #include "tests/support/pty.h"
 #include "tests/support/received.h"
 
@@ -39,44 +38,13 @@ const std::string kFakeDevice = "/dev/null/skamp-caller";
 
 constexpr int kAwaitMs = 20000;
 
-// Waits until no descriptor of this process is open on a lock file in dir. A save that gave up
-// waiting for the lock leaves a thread to let it go once the other node does; that thread names
-// the lock file relative to the current directory, so the harness must not change directory
-// before it is done, or it would make a lock file wherever the test program was started.
-void awaitLockFilesClosed(const fs::path& where) {
-  std::error_code error;
-  const fs::path dir = fs::canonical(where, error);
-  if (error) return;
-  const auto lockFileOpen = [&] {
-    std::error_code unreadable;
-    for (fs::directory_iterator fd("/proc/self/fd", unreadable), end; !unreadable && fd != end;
-         fd.increment(unreadable)) {
-      std::error_code gone;
-      const fs::path target = fs::read_symlink(fd->path(), gone);
-      if (!gone && target.parent_path() == dir && target.extension() == ".LCK") return true;
-    }
-    return false;
-  };
-  // Every close in the directory wakes the wait; the watch comes first so none is missed.
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (watch >= 0) inotify_add_watch(watch, dir.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAwaitMs);
-  bool open = lockFileOpen();
-  while (open && std::chrono::steady_clock::now() < end) {
-    pollfd p{watch, POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      std::array<char, 4096> events;
-      while (read(watch, events.data(), events.size()) > 0) {
-      }
-    }
-    open = lockFileOpen();
-  }
-  if (watch >= 0) close(watch);
-  if (open) {
-    // A test still holding a lock here would leave its files behind wherever it ran next.
-    std::fprintf(stderr, "a lock file in %s is still open\n", dir.c_str());
-    std::abort();
-  }
+// The harness changes directory only once nothing of this process has a lock file of the
+// directory it leaves open (see lock_files.h).
+void leaveOnceLocksAreLetGo(const fs::path& dir) {
+  if (test_support::awaitLockFilesClosed(dir)) return;
+  // A test still holding a lock here would leave its files behind wherever it ran next.
+  std::fprintf(stderr, "a lock file in %s is still open\n", dir.c_str());
+  std::abort();
 }
 
 }  // namespace
@@ -242,7 +210,7 @@ bool HarnessClock::awaitAdvances(int times) {
 DoorHarness::DoorHarness(platform::WallTime start, CallerKind callerKind)
     : clock(start), caller(callerKind) {
   oldDir_ = fs::current_path().string();
-  awaitLockFilesClosed(oldDir_);
+  leaveOnceLocksAreLetGo(oldDir_);
   fs::current_path(dir_.path());
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
@@ -263,7 +231,7 @@ DoorHarness::~DoorHarness() {
   console.reset();
   if (keyWrite_ >= 0) close(keyWrite_);
   if (keyRead_ >= 0) close(keyRead_);
-  awaitLockFilesClosed(dir_.path());
+  leaveOnceLocksAreLetGo(dir_.path());
   std::error_code ignored;
   fs::current_path(oldDir_, ignored);
 }
