@@ -3,7 +3,6 @@
 // end holds clear-to-send down.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,24 +19,18 @@
 namespace door {
 namespace {
 
-using test_support::FakeCaller;
 using testing::DoorHarness;
 using testing::plainCaller;
 
-// A caller's visit started on the fake line in place of the port the drop file names.
-void startOnFake(DoorHarness& h, FakeCaller& caller, std::string* openText = nullptr) {
-  h.s.openLine = [&caller, openText](const std::string& text) {
-    if (openText) *openText = text;
-    return caller.line();
-  };
-  h.startCaller(plainCaller());
-}
-
 TEST(CallerLine, TheDropFilesPortIsOpenedWithItsSettings) {
   DoorHarness h;
-  FakeCaller caller;
   std::string openText;
-  startOnFake(h, caller, &openText);
+  const auto open = h.s.openLine;
+  h.s.openLine = [&openText, open](const std::string& text) {
+    openText = text;
+    return open(text);
+  };
+  h.startCaller(plainCaller());
   EXPECT_EQ(openText, h.caller.devicePath() + ":2400,N,8,1,CS,DS,CD");
   EXPECT_NE(h.s.line, nullptr);
 }
@@ -45,33 +38,31 @@ TEST(CallerLine, TheDropFilesPortIsOpenedWithItsSettings) {
 TEST(CallerLine, EveryExitRaisesDtrThenLetsGo) {
   const struct {
     const char* what;
-    std::function<void(DoorHarness&, FakeCaller&)> leave;
+    std::function<void(DoorHarness&)> leave;
   } exits[] = {
-      {"the goodbye", [](DoorHarness& h, FakeCaller&) { closeDoor(h.s); }},
-      {"the sysop's F10", [](DoorHarness& h, FakeCaller&) { returnToBbs(h.s); }},
+      {"the goodbye", [](DoorHarness& h) { closeDoor(h.s); }},
+      {"the sysop's F10", [](DoorHarness& h) { returnToBbs(h.s); }},
       {"the time limit",
-       [](DoorHarness& h, FakeCaller&) {
+       [](DoorHarness& h) {
          h.s.sessionEnd = secondsOfDay(h.s) - 1;
          checkTimeLimit(h.s);
        }},
       {"carrier lost",
-       [](DoorHarness& h, FakeCaller& caller) {
-         caller.hangUp();
+       [](DoorHarness& h) {
+         h.caller.hangUp();
          checkCarrier(h.s);
        }},
-      {"the idle time-out", [](DoorHarness& h, FakeCaller&) { readLine(h.s); }},
-      {"the error trap",
-       [](DoorHarness& h, FakeCaller&) { errorTrap(h.s, 53, kLocationInstructions); }},
+      {"the idle time-out", [](DoorHarness& h) { readLine(h.s); }},
+      {"the error trap", [](DoorHarness& h) { errorTrap(h.s, 53, kLocationInstructions); }},
   };
   for (const auto& e : exits) {
     SCOPED_TRACE(e.what);
     DoorHarness h;
-    FakeCaller caller;
-    startOnFake(h, caller);
-    EXPECT_TRUE(h.endsProgram([&] { e.leave(h, caller); }));
+    h.startCaller(plainCaller());
+    EXPECT_TRUE(h.endsProgram([&] { e.leave(h); }));
     EXPECT_EQ(h.s.line, nullptr);
-    EXPECT_TRUE(caller.released());
-    EXPECT_TRUE(caller.dtrRaisedAtRelease());
+    EXPECT_TRUE(h.caller.fake().released());
+    EXPECT_TRUE(h.caller.fake().dtrRaisedAtRelease());
   }
 }
 
@@ -79,18 +70,21 @@ TEST(CallerLine, EveryExitRaisesDtrThenLetsGo) {
 // then the line goes out once, whole.
 TEST(CallerLine, OutputWaitsForClearToSend) {
   DoorHarness h;
-  FakeCaller caller;
-  startOnFake(h, caller);
+  h.startCaller(plainCaller());
+  test_support::FakeCaller& caller = h.caller.fake();
   caller.clearReceived();
   caller.setClearToSend(false);
   std::string sentWhileHeld = "(not looked at)";
+  bool doorWaited = false;
   std::thread modem([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The door has found it down more than once: it is waiting, not writing.
+    doorWaited = caller.awaitClearToSendRefused(2, 20000);
     sentWhileHeld = caller.received();
     caller.setClearToSend(true);
   });
   sendLine(h.s, "Hello");
   modem.join();
+  EXPECT_TRUE(doorWaited);
   EXPECT_EQ(sentWhileHeld, "");
   EXPECT_EQ(caller.received(), "Hello\r\n");
 }

@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/telnet_line.h"
 #include "tests/door/door_harness.h"
-#include "tests/door/socket_caller.h"
+#include "tests/support/socket_caller.h"
 
 namespace door {
 namespace {
@@ -41,7 +41,7 @@ void writeDoor32Visit(DoorHarness& h, const std::vector<std::string>& lines) {
 
 TEST(Door32, ATelnetCallerStartsOnTheSocketItNames) {
   DoorHarness h;
-  testing::SocketCaller caller;
+  test_support::SocketCaller caller;
   writeDoor32Visit(h, door32("2", std::to_string(caller.doorEnd()), "1"));
   startSession(h.s, "SKAMP.CFG");
   caller.releaseDoorEnd();
@@ -77,7 +77,7 @@ int descriptorNotOpen() {
 // The command line's --socket stands over the line DOOR32.SYS names, here one that would fail.
 TEST(Door32, TheCommandLinesChoiceOfLineStands) {
   DoorHarness h;
-  testing::SocketCaller caller;
+  test_support::SocketCaller caller;
   writeDoor32Visit(h, door32("1", std::to_string(descriptorNotOpen()), "1"));
   const int socket = caller.doorEnd();
   h.s.lineOverride = LineChoice{LineKind::Socket, socket};

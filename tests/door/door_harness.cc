@@ -1,5 +1,5 @@
 // The door's test harness: a temporary door directory, a manual clock, a headless console and a
-// caller on a pseudo-terminal.
+// caller on the fake line or on a pseudo-terminal.
 #include "tests/door/door_harness.h"
 
 #include <fcntl.h>
@@ -9,90 +9,208 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/door_directory.h"
+#include "tests/support/lock_files.h"
+#include "tests/support/pty.h"
+#include "tests/support/received.h"
 
 namespace door::testing {
 
 namespace fs = std::filesystem;
 
-CallerEnd::CallerEnd() {
-  // Hang-up on close, as a serial port starts out: the door must clear it to keep DTR up.
-  termios t{};
-  if (tcgetattr(pty_.slave(), &t) != 0) throw std::runtime_error("no pty settings");
-  t.c_cflag |= HUPCL;
-  if (tcsetattr(pty_.slave(), TCSANOW, &t) != 0) throw std::runtime_error("no pty settings");
-  reader_ = std::thread([this] { readLoop(); });
+namespace {
+
+// Under /dev/null nothing can exist: a fake caller's port that no real device answers to.
+const std::string kFakeDevice = "/dev/null/skamp-caller";
+
+constexpr int kAwaitMs = 20000;
+
+// The harness changes directory only once nothing of this process has a lock file of the
+// directory it leaves open (see lock_files.h).
+void leaveOnceLocksAreLetGo(const fs::path& dir) {
+  if (test_support::awaitLockFilesClosed(dir)) return;
+  // A test still holding a lock here would leave its files behind wherever it ran next.
+  std::fprintf(stderr, "a lock file in %s is still open\n", dir.c_str());
+  std::abort();
 }
 
-CallerEnd::~CallerEnd() {
-  stop_ = true;
-  if (reader_.joinable()) reader_.join();
-}
+}  // namespace
 
-void CallerEnd::readLoop() {
-  char buffer[4096];
-  while (!stop_) {
-    pollfd p{pty_.master(), POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    if (!(p.revents & POLLIN)) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
-      continue;
-    }
-    const ssize_t n = read(pty_.master(), buffer, sizeof buffer);
-    if (n <= 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    received_.append(buffer, static_cast<std::size_t>(n));
-    ++reads_;
+// The master side of a pseudo-terminal, its bytes collected by a reader thread as they arrive.
+class CallerEnd::PtyReader {
+ public:
+  PtyReader() {
+    // Hang-up on close, as a serial port starts out: the door must clear it to keep DTR up.
+    termios t{};
+    if (tcgetattr(pty_.slave(), &t) != 0) throw std::runtime_error("no pty settings");
+    t.c_cflag |= HUPCL;
+    if (tcsetattr(pty_.slave(), TCSANOW, &t) != 0) throw std::runtime_error("no pty settings");
+    reader_ = std::thread([this] { readLoop(); });
   }
+  ~PtyReader() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
+
+  const std::string& devicePath() const { return pty_.slavePath(); }
+  void type(const std::string& bytes) { pty_.type(bytes); }
+
+  std::string received() {
+    // Quiet means nothing waiting on the master and no read for a few rounds.
+    long lastReads = -1;
+    int quietRounds = 0;
+    for (int round = 0; round < 200 && quietRounds < 3; ++round) {
+      int waiting = 0;
+      if (pty_.master() >= 0) ioctl(pty_.master(), FIONREAD, &waiting);
+      const long reads = reads_;
+      quietRounds = (waiting == 0 && reads == lastReads) ? quietRounds + 1 : 0;
+      lastReads = reads;
+      poll(nullptr, 0, 10);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+  void clearReceived() {
+    received();
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.clear();
+  }
+
+  void hangUp() {
+    received();
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    pty_.hangUp();
+  }
+
+  bool dtrKept() const {
+    termios t{};
+    return tcgetattr(pty_.slave(), &t) == 0 && (t.c_cflag & HUPCL) == 0;
+  }
+
+ private:
+  void readLoop() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd p{pty_.master(), POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      if (!(p.revents & POLLIN)) {
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return;
+        continue;
+      }
+      const ssize_t n = read(pty_.master(), buffer, sizeof buffer);
+      if (n <= 0) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      received_.append(buffer, static_cast<std::size_t>(n));
+      ++reads_;
+    }
+  }
+
+  // Raw from the start, as the door will set it: a script typed before the door opens the line
+  // must arrive byte for byte, not through line editing.
+  test_support::Pty pty_{test_support::Pty::Slave::HeldRaw};
+  std::mutex mutex_;
+  std::string received_;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> reads_{0};
+};
+
+CallerEnd::CallerEnd(CallerKind kind) {
+  if (kind == CallerKind::Fake)
+    fake_ = std::make_unique<test_support::FakeCaller>();
+  else
+    pty_ = std::make_unique<PtyReader>();
+}
+
+CallerEnd::~CallerEnd() = default;
+
+const std::string& CallerEnd::devicePath() const {
+  return fake_ ? kFakeDevice : pty_->devicePath();
 }
 
 void CallerEnd::type(const std::string& bytes) {
-  pty_.type(bytes);
+  if (fake_)
+    fake_->type(bytes);
+  else
+    pty_->type(bytes);
 }
 
 std::string CallerEnd::received() {
-  // Quiet means nothing waiting on the master and no read for a few rounds.
-  long lastReads = -1;
-  int quietRounds = 0;
-  for (int round = 0; round < 200 && quietRounds < 3; ++round) {
-    int waiting = 0;
-    if (pty_.master() >= 0) ioctl(pty_.master(), FIONREAD, &waiting);
-    const long reads = reads_;
-    quietRounds = (waiting == 0 && reads == lastReads) ? quietRounds + 1 : 0;
-    lastReads = reads;
-    poll(nullptr, 0, 10);
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  return received_;
+  return fake_ ? fake_->received() : pty_->received();
 }
 
 void CallerEnd::clearReceived() {
-  received();
-  std::lock_guard<std::mutex> lock(mutex_);
-  received_.clear();
+  if (fake_)
+    fake_->clearReceived();
+  else
+    pty_->clearReceived();
+}
+
+bool CallerEnd::awaitReceived(const std::string& part, int times) {
+  if (fake_) return fake_->awaitReceived(part, times, kAwaitMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAwaitMs);
+  while (test_support::occurrences(pty_->received(), part) < times)
+    if (std::chrono::steady_clock::now() >= end) return false;
+  return true;
 }
 
 void CallerEnd::hangUp() {
-  received();
-  stop_ = true;
-  if (reader_.joinable()) reader_.join();
-  pty_.hangUp();
+  if (fake_)
+    fake_->hangUp(test_support::FakeCaller::HangUp::Now);
+  else
+    pty_->hangUp();
 }
 
 bool CallerEnd::dtrKept() const {
-  termios t{};
-  return tcgetattr(pty_.slave(), &t) == 0 && (t.c_cflag & HUPCL) == 0;
+  if (fake_) return fake_->released() && fake_->dtrRaisedAtRelease();
+  return pty_->dtrKept();
 }
 
-DoorHarness::DoorHarness(platform::WallTime start) : clock(start) {
+test_support::FakeCaller& CallerEnd::fake() {
+  if (!fake_) throw std::logic_error("the caller is on a pseudo-terminal");
+  return *fake_;
+}
+
+std::unique_ptr<platform::CallerLine> CallerEnd::open(const std::string& openText) {
+  if (!fake_) throw std::logic_error("the caller is on a pseudo-terminal");
+  if (!openText.starts_with(kFakeDevice + ":"))
+    throw platform::PlatformError(platform::FailureKind::DeviceUnavailable, "opening " + openText,
+                                  "not the test's caller");
+  return fake_->line();
+}
+
+void HarnessClock::advance(double seconds) {
+  ManualClock::advance(seconds);
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++advances_;
+  advanced_.notify_all();
+}
+
+bool HarnessClock::awaitAdvances(int times) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return advanced_.wait_for(lock, std::chrono::milliseconds(kAwaitMs),
+                            [&] { return advances_ >= times; });
+}
+
+DoorHarness::DoorHarness(platform::WallTime start, CallerKind callerKind)
+    : clock(start), caller(callerKind) {
   oldDir_ = fs::current_path().string();
+  leaveOnceLocksAreLetGo(oldDir_);
   fs::current_path(dir_.path());
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
@@ -104,6 +222,8 @@ DoorHarness::DoorHarness(platform::WallTime start) : clock(start) {
   // A fixed key for the computer's moves, so a scripted game plays the same at every run (a
   // visit draws its own); tests that need particular moves set one of their own.
   s.moveKey = std::array<std::uint32_t, 4>{0x5eed, 1, 2, 3};
+  if (callerKind == CallerKind::Fake)
+    s.openLine = [this](const std::string& openText) { return caller.open(openText); };
 }
 
 DoorHarness::~DoorHarness() {
@@ -111,6 +231,7 @@ DoorHarness::~DoorHarness() {
   console.reset();
   if (keyWrite_ >= 0) close(keyWrite_);
   if (keyRead_ >= 0) close(keyRead_);
+  leaveOnceLocksAreLetGo(dir_.path());
   std::error_code ignored;
   fs::current_path(oldDir_, ignored);
 }

@@ -1,54 +1,75 @@
 // A door session in a test: a temporary door directory (the current directory while the
 // harness lives), a manual clock, a headless console with a keyboard fed through a pipe, and a
-// caller on the far end of a pseudo-terminal whose bytes are collected as they arrive.
+// caller on the fake line, or on the far end of a pseudo-terminal for the few tests that look at
+// what only a terminal keeps.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "door/exits.h"
 #include "door/failure.h"
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/visit.h"
+#include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "tests/support/pty.h"
+#include "tests/support/fake_line.h"
 #include "tests/support/temp_dir.h"
 
 namespace door::testing {
 
-// The caller: the master side of a pseudo-terminal.
+// Where the caller sits.
+enum class CallerKind {
+  // The in-memory line (tests/support/fake_line.h): what the door writes is there the moment
+  // the write returns, and what the caller types waits for the door, even before it opens.
+  Fake,
+  // The master side of a pseudo-terminal the door opens by name, as a board's modem line: for
+  // what the terminal itself keeps (its settings).
+  Pty,
+};
+
+// The caller.
 class CallerEnd {
  public:
-  CallerEnd();
+  explicit CallerEnd(CallerKind kind);
   ~CallerEnd();
-  const std::string& devicePath() const { return pty_.slavePath(); }
+  CallerEnd(const CallerEnd&) = delete;
+  CallerEnd& operator=(const CallerEnd&) = delete;
+
+  // The device the drop file names: the pseudo-terminal's slave, or for the fake a path no
+  // device can have, so that nothing real is ever opened by it.
+  const std::string& devicePath() const;
   // Bytes the caller types.
   void type(const std::string& bytes);
-  // Everything the caller has received so far, once the line has gone quiet.
+  // Everything the caller has received so far (on a pseudo-terminal, once the line has gone
+  // quiet).
   std::string received();
   // Forgets what was received so far.
   void clearReceived();
-  // Closes the master side: the caller hangs up.
+  // Waits (up to 20 s) until part has been received `times` times in all, for a test whose
+  // door runs in another thread; false if it never was.
+  bool awaitReceived(const std::string& part, int times = 1);
+  // The caller hangs up: carrier drops at once.
   void hangUp();
-  // Whether the door set the line so that closing it left DTR up for the board (HUPCL off),
-  // the one trace of DTR a pseudo-terminal keeps.
+  // Whether the door left DTR up for the board: on the fake, it raised DTR before letting go
+  // of the line; on a pseudo-terminal, it set the line so that closing it leaves DTR up (HUPCL
+  // off), the one trace of DTR a pseudo-terminal keeps.
   bool dtrKept() const;
+  // The fake caller, for what only it can do (hold clear-to-send down, stop reading, fail).
+  // Throws std::logic_error on a pseudo-terminal.
+  test_support::FakeCaller& fake();
+  // The door's end of the fake line, for start-up's openLine: given for the device this caller
+  // named, refused as unavailable for any other port.
+  std::unique_ptr<platform::CallerLine> open(const std::string& openText);
 
  private:
-  void readLoop();
-  // Raw from the start, as the door will set it: a script typed before the door opens the line
-  // must arrive byte for byte, not through line editing.
-  test_support::Pty pty_{test_support::Pty::Slave::HeldRaw};
-  std::mutex mutex_;
-  std::string received_;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::atomic<long> reads_{0};
+  class PtyReader;
+  std::unique_ptr<test_support::FakeCaller> fake_;
+  std::unique_ptr<PtyReader> pty_;
 };
 
 struct VisitOptions {
@@ -72,10 +93,30 @@ inline VisitOptions plainCaller(int minutes = 60) {
   return o;
 }
 
+// The harness's manual clock, which another thread may watch: every wait of the door that
+// nothing ended moves it on, so a test that types or presses keys while the door runs can wait
+// until the door is waiting instead of sleeping.
+class HarnessClock : public platform::ManualClock {
+ public:
+  using ManualClock::ManualClock;
+  void advance(double seconds) override;
+  // Waits (up to 20 s) until the clock has been moved on `times` times in all; false if not.
+  bool awaitAdvances(int times);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable advanced_;
+  int advances_ = 0;
+};
+
+// 10:00:00 on 03-14-1991, when a harness starts unless told otherwise.
+inline constexpr platform::WallTime kHarnessStart{1991, 3, 14, 10, 0, 0, 0};
+
 class DoorHarness {
  public:
-  // Starts at 10:00:00 on 03-14-1991 unless told otherwise.
-  explicit DoorHarness(platform::WallTime start = {1991, 3, 14, 10, 0, 0, 0});
+  explicit DoorHarness(platform::WallTime start = kHarnessStart,
+                       CallerKind callerKind = CallerKind::Fake);
+  explicit DoorHarness(CallerKind callerKind) : DoorHarness(kHarnessStart, callerKind) {}
   ~DoorHarness();
 
   // The door directory (also the current directory).
@@ -84,8 +125,8 @@ class DoorHarness {
   std::string readFile(const std::string& name) const;
   bool fileExists(const std::string& name) const;
 
-  // Writes SKAMP.CFG and DOOR.SYS for a caller on the pseudo-terminal (and, when missing,
-  // SKAMP.SCO and SKAMP.TXT, from dist/).
+  // Writes SKAMP.CFG and DOOR.SYS for the caller (and, when missing, SKAMP.SCO and SKAMP.TXT,
+  // from dist/).
   void writeVisitFiles(const VisitOptions& options = {});
   // writeVisitFiles, then start-up's own steps with "SKAMP.CFG".
   void startCaller(const VisitOptions& options = {});
@@ -108,7 +149,7 @@ class DoorHarness {
   // Keys the sysop presses (raw bytes; F7 is "\x1b[18~", F8 "\x1b[19~", F10 "\x1b[21~").
   void pressKeys(const std::string& bytes);
 
-  platform::ManualClock clock;
+  HarnessClock clock;
   std::unique_ptr<platform::Console> console;
   CallerEnd caller;
   DoorSession s;

@@ -430,7 +430,7 @@ TEST(HandEditedFiles, TheConfigurationTheDropFileAndTheScoresLoad) {
   }
 }
 
-// A whole start-up from CALLINFO.BBS, its port line naming the caller's pseudo-terminal.
+// A whole start-up from CALLINFO.BBS, its port line naming the caller's line.
 TEST(StartUpFromDropFile, CallInfo) {
   DoorHarness h;
   testing::VisitOptions options;

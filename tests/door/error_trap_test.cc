@@ -3,10 +3,8 @@
 // failure.
 #include "door/error_trap.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -174,14 +172,13 @@ TEST(ErrorTrap, ALogThatCannotBeWrittenStillEndsTheVisit) {
 TEST(ErrorTrap, AFailureInsideTheTrapEndsTheVisitWithDtrKept) {
   DoorHarness h;
   h.startCaller();
-  // The line's descriptor now refuses writes: the trap's first message fails.
-  const int readOnly = open("/dev/null", O_RDONLY);
-  ASSERT_GE(readOnly, 0);
-  ASSERT_GE(dup2(readOnly, h.s.line->waitFd()), 0);
-  close(readOnly);
+  // The line now refuses writes: the trap's first message fails.
+  h.caller.fake().failWrites();
+  h.caller.clearReceived();
   bool ended = false;
   EXPECT_NO_THROW(ended = h.endsProgram([&] { errorTrap(h.s, 53, kLocationInstructions); }));
   EXPECT_TRUE(ended);
+  EXPECT_EQ(h.caller.received(), "") << "no write got through";
   EXPECT_EQ(h.s.line, nullptr);
   EXPECT_TRUE(h.caller.dtrKept());
   EXPECT_NE(h.readFile("DPERR.LOG").find("ERROR 53 "), std::string::npos);

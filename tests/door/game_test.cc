@@ -1,4 +1,4 @@
-// Whole games against a scripted caller on a pseudo-terminal, with the clock standing still and
+// Whole games against a scripted caller on the fake line, with the clock standing still and
 // the visit's move key set by the test, so that the computer's moves are known: each is drawn
 // from the key, the clock's mm:ss and the number of moves before it. A test picks a key under
 // which the computer does what its script needs (stays put, keeps away, can be caught).
@@ -8,8 +8,10 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -515,10 +517,21 @@ class ClockSetOnAtTheFirstWait : public platform::ManualClock {
   void advance(double) override {
     stepWall(seconds_);
     seconds_ = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    waited_ = true;
+    waitedNow_.notify_all();
+  }
+  // From another thread: waits (up to 20 s) until the door has waited with nothing to read.
+  bool awaitFirstWait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return waitedNow_.wait_for(lock, std::chrono::seconds(20), [&] { return waited_; });
   }
 
  private:
   double seconds_;
+  std::mutex mutex_;
+  std::condition_variable waitedNow_;
+  bool waited_ = false;
 };
 
 // The computer's move is chosen when the turn begins: an answer during which the clock moves on
@@ -547,12 +560,11 @@ TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
   const int chosen = firstComputerMove(key, before, 0);
 
   h.caller.type("x;55; 5;\r");  // four refused answers, then nothing for a while
+  bool prompted = false, waited = false;
   std::thread late([&] {
-    // Once the fifth prompt is out, give the door time to wait with nothing to read.
-    for (int i = 0; i < 500 && occurrences(h.caller.received(), "Enter your move human!!!!") < 5;
-         ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Once the fifth prompt is out and the door has waited with nothing to read.
+    prompted = h.caller.awaitReceived("Enter your move human!!!!", 5);
+    waited = clock.awaitFirstWait();
     h.caller.type("5\rQ\r" + kAfterGame);
   });
   const bool ended = h.endsProgram([&] {
@@ -560,6 +572,8 @@ TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
     finishGame(s);
   });
   late.join();
+  EXPECT_TRUE(prompted);
+  EXPECT_TRUE(waited);
   ASSERT_TRUE(ended);
 
   EXPECT_NE(clock.dateText(), "03-14-1991") << "the clock was not set on across midnight";

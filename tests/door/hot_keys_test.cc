@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -211,12 +210,14 @@ TEST(SysopChat, TimeSpentChattingIsNotCharged) {
   const long start = secondsOfDay(h.s);
   const long left = h.s.sessionEnd - start;
   // The chat sits idle until F8 comes; meanwhile the test clock runs on.
+  bool idled = false;
   std::thread sysop([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    idled = h.clock.awaitAdvances(1);
     h.pressKeys(kF8);
   });
   sysopChat(h.s);
   sysop.join();
+  EXPECT_TRUE(idled);
   const long now = secondsOfDay(h.s);
   ASSERT_GT(now, start);
   EXPECT_EQ(h.s.sessionEnd - now, left);
@@ -229,12 +230,15 @@ TEST(SysopChat, F10DuringAChatEndsTheCall) {
   h.startCaller();
   h.caller.clearReceived();
   h.pressKeys(kF7 + "x");
+  // F10 once the chat has taken the x and waits for more.
+  bool chatting = false;
   std::thread sysop([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    chatting = h.clock.awaitAdvances(1);
     h.pressKeys(kF10);
   });
   const bool ended = h.endsProgram([&] { readLine(h.s); });
   sysop.join();
+  EXPECT_TRUE(chatting);
   EXPECT_TRUE(ended);
   const std::string goodbye =
       "\r\n\r\n" + kLightRed + "Sysop has requested that you return to " + kYellow +

@@ -478,11 +478,16 @@ class SlowSave : public ::testing::Test {
     return h.endsProgram([&] { finishGame(h.s); });
   }
   // Waits (bounded) until the caller has received part.
-  bool callerSees(const std::string& part) {
+  bool callerSees(const std::string& part) { return h.caller.awaitReceived(part); }
+  // Waits (bounded) until the save has begun: the new table is staged beside SKAMP.SCO, and the
+  // door has said its last word to the caller before it waits for the lock.
+  static bool saveBegun() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end)
-      if (h.caller.received().find(part) != std::string::npos) return true;
-    return false;
+    while (temporaries().empty()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
   DoorHarness h;
 };
@@ -559,6 +564,7 @@ TEST_F(SlowSave, AVisitThatEndsWhileTheCallerIsToldKeepsTheResult) {
     OtherNode stopped(LOCK_EX);
     std::thread hangUp([&] {
       EXPECT_TRUE(callerSees("\x0c"));  // the save's clear screen
+      EXPECT_TRUE(saveBegun());
       h.caller.hangUp();
     });
     EXPECT_TRUE(h.endsProgram([&] {

@@ -13,17 +13,17 @@
 #include "door/terminal/hot_keys.h"
 #include "platform/hangup_signal.h"
 #include "tests/door/door_harness.h"
-#include "tests/door/socket_caller.h"
 #include "tests/support/received.h"
+#include "tests/support/socket_caller.h"
 
 namespace door {
 namespace {
 
 using test_support::expectInOrder;
 using test_support::kTelnetOffer;
+using test_support::SocketCaller;
 using test_support::telnetData;
 using testing::DoorHarness;
-using testing::SocketCaller;
 using testing::VisitOptions;
 
 const std::string kName("Ann\xFFLee", 7);

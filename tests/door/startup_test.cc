@@ -50,7 +50,7 @@ int rowWith(const DoorSession& s, const std::string& text) {
   return 0;
 }
 
-// The speed the pseudo-terminal was set to, read through a descriptor of our own.
+// The speed the caller's pseudo-terminal was set to, read through a descriptor of our own.
 speed_t lineSpeed(DoorHarness& h) {
   const int fd = open(h.caller.devicePath().c_str(), O_RDWR | O_NOCTTY);
   termios t{};
@@ -130,7 +130,8 @@ TEST(StartUp, ConnectSpeedFromLineTwo) {
 }
 
 // "NO" in any case follows the connect speed; a locked speed opens the port at that speed
-// while the status bar still shows the connect speed.
+// while the status bar still shows the connect speed. The speed is the terminal's own setting,
+// so the caller is on a pseudo-terminal.
 TEST(StartUp, LockedSpeedSetsThePortSpeed) {
   const struct {
     std::string locked, connect;
@@ -144,7 +145,7 @@ TEST(StartUp, LockedSpeedSetsThePortSpeed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locked + " / " + c.connect);
-    DoorHarness h;
+    DoorHarness h(testing::CallerKind::Pty);
     VisitOptions options;
     options.lockedSpeed = c.locked;
     options.connectSpeed = c.connect;

@@ -1,10 +1,7 @@
 // Whole visits of a caller, as the board starts the door: the opening screens, the notice, the
 // menu, a short game quit with Q, the score list, the bulletins and the goodbye; and a visit
 // that leaves from the menu without touching the score file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -19,24 +16,11 @@ using test_support::expectInOrder;
 using testing::DoorHarness;
 using testing::VisitOptions;
 
-// The caller's script is typed before start-up opens the line: the line must already be raw,
-// or the terminal's own line editing would turn its carriage returns into line feeds.
-void makeLineRaw(const std::string& device) {
-  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  termios t{};
-  ASSERT_EQ(tcgetattr(fd, &t), 0);
-  cfmakeraw(&t);
-  ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
-  close(fd);
-}
-
 TEST(Visit, AShortGameQuitWithQThenTheScoresAndTheGoodbye) {
   DoorHarness h;
   VisitOptions o;
   o.withBulletins = true;
   h.writeVisitFiles(o);  // the score file as delivered: an empty table
-  makeLineRaw(h.caller.devicePath());
   // Logo, title, notice, play, quit the game, see the scores, the list, the farewell.
   h.caller.type("\r\r\r1\rQ\rY\r\r\r");
   h.runProgram();
@@ -74,7 +58,6 @@ TEST(Visit, LeavingFromTheMenuLeavesTheScoreFileAsItWas) {
   VisitOptions o;
   o.withBulletins = true;
   h.writeVisitFiles(o);
-  makeLineRaw(h.caller.devicePath());
   h.caller.type("\r\r\r4\rY\r");
   h.runProgram();
   expectInOrder(h.caller.received(), {"Since your account balance was zero",

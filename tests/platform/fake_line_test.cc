@@ -1,6 +1,7 @@
 // What the tests' fake line does beyond the contract every line keeps: the hang-up that waits
-// for the typed bytes to be read, clear-to-send held down, a stalled caller who reads again,
-// the record of how the door let go, and waits through platform::waitForInput.
+// for the typed bytes to be read, clear-to-send held down, a stalled caller who reads again, a
+// line that fails, the record of how the door let go, waits on the caller's end for what the
+// door does, and waits through platform::waitForInput.
 #include "tests/support/fake_line.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,43 @@ TEST(FakeLine, TheCallerKnowsHowTheDoorLetGo) {
     line.reset();
     EXPECT_EQ(caller.received(), "bye") << "what was sent outlives the door's end";
   }
+}
+
+TEST(FakeLine, AFailedLineRefusesEveryWrite) {
+  FakeCaller caller;
+  const auto line = caller.line();
+  line->write("before");
+  caller.failWrites();
+  for (const char* bytes : {"first", "second"}) {
+    try {
+      line->write(bytes);
+      ADD_FAILURE() << bytes << " went through";
+    } catch (const platform::PlatformError& e) {
+      EXPECT_EQ(e.kind, platform::FailureKind::DeviceIo) << bytes;
+    }
+  }
+  EXPECT_EQ(caller.received(), "before");
+}
+
+// A test waits on the caller's end for what the door does in another thread: text received
+// (counted, overlapping ones too) and clear-to-send found down.
+TEST(FakeLine, TheCallerCanAwaitTheDoorsWritesAndLooks) {
+  FakeCaller caller;
+  const auto line = caller.line();
+  caller.setClearToSend(false);
+  std::thread door([&] {
+    line->write("aa");
+    for (int look = 0; look < 2; ++look) EXPECT_FALSE(line->clearToSend());
+    line->write("a");
+  });
+  EXPECT_TRUE(caller.awaitReceived("aa", 2, 20000));
+  EXPECT_TRUE(caller.awaitClearToSendRefused(2, 20000));
+  door.join();
+  EXPECT_FALSE(caller.awaitReceived("aa", 3, 0));
+  EXPECT_FALSE(caller.awaitClearToSendRefused(3, 0));
+  caller.setClearToSend(true);
+  EXPECT_TRUE(line->clearToSend());
+  EXPECT_FALSE(caller.awaitClearToSendRefused(3, 0)) << "a look that finds it up is no refusal";
 }
 
 TEST(FakeLine, TheDoorsEndIsGivenOnce) {

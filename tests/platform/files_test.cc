@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "tests/support/lock_files.h"
 
 namespace platform {
 namespace {
@@ -43,6 +44,8 @@ class ScratchDir : public testing::Test {
     fs::current_path(dir_);
   }
   void TearDown() override {
+    // A lock wait given up lets go from a thread that names the lock file relative to here.
+    EXPECT_TRUE(test_support::awaitLockFilesClosed(dir_)) << "a lock file is still open";
     fs::current_path(oldCwd_);
     fs::remove_all(dir_);
   }

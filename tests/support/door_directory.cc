@@ -1,6 +1,8 @@
 // Door directories for the built SKAMP, the test board's files, and SKAMP as a child.
 #include "tests/support/door_directory.h"
 
+#include "platform/files.h"
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -41,6 +43,11 @@ std::vector<std::string> doorSysLines(const std::string& port, const std::string
   lines[18] = "60";
   lines[19] = "GR";
   return lines;
+}
+
+void writeBoardVisit(const TempDir& dir, const std::string& port, const std::string& callerName) {
+  dir.write("SKAMP.CFG", common::doorConfigText(boardConfig("DOOR.SYS")));
+  dir.write("DOOR.SYS", platform::crlfLines(doorSysLines(port, callerName)));
 }
 
 DoorDirectory::DoorDirectory(const std::string& prefix) : TempDir(prefix) {

@@ -31,6 +31,11 @@ common::DoorConfig boardConfig(const std::string& dropFile);
 // DOOR.SYS for a colour caller with 60 minutes at 2400 bps and 8 data bits; port is line 1.
 std::vector<std::string> doorSysLines(const std::string& port, const std::string& callerName);
 
+// Writes the test board's SKAMP.CFG (naming DOOR.SYS) and that DOOR.SYS, for the caller on
+// port, into dir.
+void writeBoardVisit(const TempDir& dir, const std::string& port,
+                     const std::string& callerName = "Ann Caller");
+
 // A temporary door directory holding the shipped files.
 class DoorDirectory : public TempDir {
  public:

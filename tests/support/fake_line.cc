@@ -25,7 +25,9 @@ struct FakeCaller::State {
   bool hangUpOnceRead = false;
   bool clearToSend = true;
   bool reading = true;
-  bool stalled = false;  // a write timed out; later ones are dropped
+  bool stalled = false;         // a write timed out; later ones are dropped
+  bool failing = false;         // every write throws
+  int clearToSendRefusals = 0;  // times the door found it down
   int stallLimitMs = platform::CallerLine::kWriteStallMs;
   bool lineGiven = false;
   bool released = false;
@@ -84,6 +86,9 @@ class FakeLine : public platform::CallerLine {
     std::unique_lock<std::mutex> lock(state_->mutex);
     if (state_->released)
       throw platform::PlatformError(platform::FailureKind::DeviceIo, "the line is not open");
+    if (state_->failing)
+      throw platform::PlatformError(platform::FailureKind::DeviceIo, "writing to the line",
+                                    "Bad file descriptor");
     if (state_->stalled || state_->hungUp) return;
     const bool taken =
         state_->changed.wait_for(lock, std::chrono::milliseconds(state_->stallLimitMs),
@@ -94,6 +99,7 @@ class FakeLine : public platform::CallerLine {
                                     "the line stopped taking bytes");
     }
     if (!state_->hungUp) state_->received += bytes;
+    state_->changed.notify_all();
   }
 
   void setWriteStallLimit(int ms) override {
@@ -108,7 +114,12 @@ class FakeLine : public platform::CallerLine {
 
   bool clearToSend() override {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->released || state_->hungUp || state_->clearToSend;
+    const bool up = state_->released || state_->hungUp || state_->clearToSend;
+    if (!up) {
+      ++state_->clearToSendRefusals;
+      state_->changed.notify_all();
+    }
+    return up;
   }
 
   void raiseDtr() override {
@@ -173,6 +184,19 @@ void FakeCaller::clearReceived() {
   state_->received.clear();
 }
 
+bool FakeCaller::awaitReceived(const std::string& part, int times, int timeoutMs) const {
+  const auto count = [&] {
+    int n = 0;
+    for (auto at = state_->received.find(part); at != std::string::npos;
+         at = state_->received.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return count() >= times; });
+}
+
 void FakeCaller::hangUp(HangUp when) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   if (when == HangUp::Now) state_->hungUp = true;
@@ -185,6 +209,12 @@ void FakeCaller::setClearToSend(bool up) {
   state_->clearToSend = up;
 }
 
+bool FakeCaller::awaitClearToSendRefused(int times, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return state_->clearToSendRefusals >= times; });
+}
+
 void FakeCaller::stopReading() {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->reading = false;
@@ -194,6 +224,11 @@ void FakeCaller::resumeReading() {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->reading = true;
   state_->update();
+}
+
+void FakeCaller::failWrites() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->failing = true;
 }
 
 void FakeCaller::setCallersFile(int fd) {

@@ -19,15 +19,14 @@
 
 #include "common/door_config.h"
 #include "platform/files.h"
-#include "tests/door/socket_caller.h"
 #include "tests/support/door_directory.h"
 #include "tests/support/pty.h"
 #include "tests/support/received.h"
+#include "tests/support/socket_caller.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using door::testing::SocketCaller;
 using test_support::DoorDirectory;
 using test_support::expectInOrder;
 using test_support::occurrences;
@@ -35,6 +34,7 @@ using test_support::Pty;
 using test_support::quietStdio;
 using test_support::skampPath;
 using test_support::SkampProcess;
+using test_support::SocketCaller;
 
 const std::string kName("Ann\xFFLee", 7);
 const std::string kGoodbye = "Closing Door and Returning to ";

@@ -10,11 +10,11 @@
 
 #include "tests/support/sockets.h"
 
-namespace door::testing {
+namespace test_support {
 
 class SocketCaller {
  public:
-  using Kind = test_support::SocketKind;
+  using Kind = SocketKind;
   explicit SocketCaller(Kind kind = Kind::Unix);
   ~SocketCaller();
   SocketCaller(const SocketCaller&) = delete;
@@ -53,4 +53,4 @@ class SocketCaller {
   std::thread reader_;
 };
 
-}  // namespace door::testing
+}  // namespace test_support

@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/door_config.h"
-#include "platform/files.h"
+#include "tests/door_programs/menu_walk.h"
 #include "tests/support/door_directory.h"
 #include "tests/support/pty.h"
-#include "tests/support/received.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -24,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using test_support::DoorDirectory;
-using test_support::occurrences;
 using test_support::Pty;
 using test_support::quietStdio;
 using test_support::shell;
@@ -35,38 +32,22 @@ TEST(Program, ACallerReachesTheMenuAndQuits) {
   ASSERT_TRUE(fs::exists(skampPath()));
   DoorDirectory dir("skamp-program-");
   Pty caller;
-  dir.write("SKAMP.CFG", common::doorConfigText(test_support::boardConfig("DOOR.SYS")));
-  dir.write("DOOR.SYS",
-            platform::crlfLines(test_support::doorSysLines(caller.slavePath(), "Ann Caller")));
+  test_support::writeBoardVisit(dir, caller.slavePath());
   SkampProcess door(dir.path(), {"SKAMP.CFG"});
 
   const std::string goodbye =
       "\x1b[1;37;40m\xAE \x1b[1;34;40mClosing Door and Returning to "
       "\x1b[1;31;40mBBS\x1b[1;34;40m ....\x1b[1;37;40m \xAF\r\n";
-  int enters = 0;
-  bool chose = false, confirmed = false;
+  // Every Enter prompt on the way (logo, title, a new player's notice) is answered.
+  door_programs::MenuWalk walk(caller);
   const auto end = Clock::now() + std::chrono::seconds(20);
   while (Clock::now() < end) {
-    caller.receive(50);
-    const std::string& got = caller.received();
-    // Every Enter prompt on the way (logo, title, a new player's notice) is answered.
-    if (occurrences(got, "] to continue...") > enters) {
-      ++enters;
-      caller.type("\r");
-    }
-    if (!chose && got.find("Enter your selection ==> ") != std::string::npos) {
-      chose = true;
-      caller.type("4\r");
-    }
-    if (!confirmed && got.find("<Y/N>? ") != std::string::npos) {
-      confirmed = true;
-      caller.type("Y\r");
-    }
-    if (got.ends_with(goodbye)) break;
+    walk.step();
+    if (caller.received().ends_with(goodbye)) break;
   }
-  EXPECT_GE(enters, 2);
-  EXPECT_TRUE(chose);
-  EXPECT_TRUE(confirmed);
+  EXPECT_GE(walk.enters(), 2);
+  EXPECT_TRUE(walk.chose());
+  EXPECT_TRUE(walk.confirmed());
   caller.receive(0);
   EXPECT_TRUE(caller.received().ends_with(goodbye));
   ASSERT_TRUE(door.waitForExit(5000));

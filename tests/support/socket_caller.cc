@@ -1,5 +1,5 @@
-// The telnet caller of the door tests: its socket, and everything the door sent it.
-#include "tests/door/socket_caller.h"
+// The telnet caller of the door's tests: its socket, and everything the door sent it.
+#include "tests/support/socket_caller.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,10 +11,10 @@
 
 #include "tests/support/received.h"
 
-namespace door::testing {
+namespace test_support {
 
 SocketCaller::SocketCaller(Kind kind) {
-  const test_support::SocketEnds ends = test_support::connectedSockets(kind);
+  const SocketEnds ends = connectedSockets(kind);
   door_ = ends.door;
   caller_ = ends.caller;
   if (!ends.ok()) {
@@ -76,8 +76,8 @@ std::string SocketCaller::received() {
 bool SocketCaller::waitFor(const std::string& text, int times, int timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
   return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-    return test_support::occurrences(received_, text) >= times || ended_;
-  }) && test_support::occurrences(received_, text) >= times;
+    return occurrences(received_, text) >= times || ended_;
+  }) && occurrences(received_, text) >= times;
 }
 
 bool SocketCaller::waitForMore(std::size_t size, int timeoutMs) {
@@ -108,4 +108,4 @@ void SocketCaller::endOutput() {
   shutdown(caller_, SHUT_WR);
 }
 
-}  // namespace door::testing
+}  // namespace test_support

@@ -8,48 +8,31 @@
 #include <filesystem>
 #include <string>
 
-#include "common/door_config.h"
-#include "platform/files.h"
+#include "tests/door_programs/menu_walk.h"
 #include "tests/support/door_directory.h"
 #include "tests/support/pty.h"
-#include "tests/support/received.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using door_programs::kPause;
+using door_programs::waitForText;
 using test_support::DoorDirectory;
-using test_support::occurrences;
 using test_support::Pty;
 using test_support::skampPath;
 using test_support::SkampProcess;
-
-// A door directory for a caller on the device.
-void writeVisit(const DoorDirectory& dir, const std::string& device) {
-  dir.write("SKAMP.CFG", common::doorConfigText(test_support::boardConfig("DOOR.SYS")));
-  dir.write("DOOR.SYS", platform::crlfLines(test_support::doorSysLines(device, "Ann Caller")));
-}
-
-// Waits until the caller has received text count times; false after timeoutMs.
-bool waitForText(Pty& caller, const std::string& text, int count, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (occurrences(caller.received(), text) < count) {
-    if (Clock::now() >= end) return false;
-    caller.receive(50);
-  }
-  return true;
-}
+using test_support::writeBoardVisit;
 
 TEST(SharedLineProgram, TheSecondDoorOnALineFailsWithoutTouchingIt) {
   ASSERT_TRUE(fs::exists(skampPath()));
   Pty caller;
   DoorDirectory firstDir("skamp-first-"), secondDir("skamp-second-");
-  writeVisit(firstDir, caller.slavePath());
-  writeVisit(secondDir, caller.slavePath());
+  writeBoardVisit(firstDir, caller.slavePath());
+  writeBoardVisit(secondDir, caller.slavePath());
 
   SkampProcess first(firstDir.path(), {"SKAMP.CFG"});
-  const std::string pause = "] to continue...";
-  ASSERT_TRUE(waitForText(caller, pause, 1, 20000)) << "the first door never paused";
+  ASSERT_TRUE(waitForText(caller, kPause, 1, 20000)) << "the first door never paused";
   caller.receive(200);  // whatever the first door still had to send
   const std::size_t before = caller.received().size();
 
@@ -63,22 +46,10 @@ TEST(SharedLineProgram, TheSecondDoorOnALineFailsWithoutTouchingIt) {
   EXPECT_EQ(caller.received().substr(before), "") << "the second door wrote to the caller";
 
   // The first door still has its caller: past every pause to the menu, and out.
-  int enters = 0;
-  bool quit = false;
+  door_programs::MenuWalk walk(caller);
   const auto end = Clock::now() + std::chrono::seconds(20);
-  while (!first.waitForExit(0) && Clock::now() < end) {
-    caller.receive(50);
-    const std::string& got = caller.received();
-    if (occurrences(got, pause) > enters) {
-      ++enters;
-      caller.type("\r");
-    }
-    if (!quit && got.find("Enter your selection ==> ") != std::string::npos) {
-      quit = true;
-      caller.type("4\rY\r");
-    }
-  }
-  EXPECT_TRUE(quit) << "the first door never reached the menu";
+  while (!first.waitForExit(0) && Clock::now() < end) walk.step();
+  EXPECT_TRUE(walk.chose()) << "the first door never reached the menu";
   ASSERT_TRUE(first.waitForExit(5000));
   EXPECT_TRUE(first.endedNormally());
   EXPECT_FALSE(firstDir.has("DPERR.LOG"));
