@@ -1,4 +1,4 @@
-// Bytes the game sends to a colour caller: a whole scripted game on a pseudo-terminal with a
+// Bytes the game sends to a colour caller: a whole scripted game on the test harness's line with a
 // standing clock and a move key chosen so that the script plays out, cut into its round
 // screens, move prompts and move updates. At modem speeds every byte is time on the caller's
 // screen, so a move should send only what changed.

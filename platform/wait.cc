@@ -18,8 +18,9 @@ namespace platform {
 
 namespace {
 
-// A real poll on a manual clock is capped so that tests which nobody feeds run fast.
-constexpr int kManualPollMs = 200;
+// A real poll on a manual clock is capped so that tests which nobody feeds run fast; the cap
+// still gives another thread of a test (a caller typing, a sysop pressing a key) time to act.
+constexpr int kManualPollMs = 20;
 
 double monotonicNow() {
   timespec ts{};
