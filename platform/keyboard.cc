@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/code_page_437.h"
 #include "platform/painter.h"
 
 namespace platform {
@@ -132,14 +133,6 @@ int cursesScanCode(int key) {
   }
 }
 
-// The code page 437 byte that shows c, or -1 when there is none.
-int unicodeToCp437(wint_t c) {
-  if (c < 128) return static_cast<int>(c);
-  for (int b = 128; b < 256; ++b)
-    if (cp437ToUnicode(static_cast<unsigned char>(b)) == static_cast<char32_t>(c)) return b;
-  return -1;
-}
-
 }  // namespace
 
 Keyboard Keyboard::rawFd(int fd) {
@@ -234,8 +227,8 @@ void Keyboard::readTerminal() {
       incoming_.push_back("\r");
     } else if (c == 127 || c == 8) {
       incoming_.push_back("\b");
-    } else if (int b = unicodeToCp437(c); b >= 0) {
-      incoming_.push_back(std::string(1, static_cast<char>(b)));
+    } else if (const auto b = common::cp437ByteFor(static_cast<char32_t>(c))) {
+      incoming_.push_back(std::string(1, static_cast<char>(*b)));
     }
   }
 }

@@ -9,9 +9,6 @@
 
 namespace platform {
 
-// The Unicode character that code page 437 byte b shows (1 and 2 are the smileys).
-char32_t cp437ToUnicode(unsigned char b);
-
 // True while a painter holds the terminal: the terminal keyboard reads only then.
 bool terminalHeld();
 

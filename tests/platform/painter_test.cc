@@ -1,5 +1,4 @@
-// Painter tests: the code page 437 glyphs the door's screens draw with, and what a painter
-// sends to a pseudo-terminal from one paint to the next.
+// Painter tests: what a painter sends to a pseudo-terminal from one paint to the next.
 #include "platform/painter.h"
 
 #include <fcntl.h>
@@ -12,48 +11,8 @@
 
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
-
-namespace platform {
-namespace {
-
-struct Glyph {
-  unsigned char byte;
-  char32_t shown;
-};
-
-TEST(Cp437ToUnicode, KnownPoints) {
-  const Glyph table[] = {
-      {0, U' '},        {1, U'\u263A'},   {2, U'\u263B'},   {3, U'\u2665'},   {7, U'\u2022'},
-      {12, U'\u2640'},  {13, U'\u266A'},  {27, U'\u2190'},  {29, U'\u2194'},  {31, U'\u25BC'},
-      {' ', U' '},      {'A', U'A'},      {'~', U'~'},      {127, U'\u2302'}, {128, U'\u00C7'},
-      {130, U'\u00E9'}, {156, U'\u00A3'}, {174, U'\u00AB'}, {175, U'\u00BB'}, {176, U'\u2591'},
-      {177, U'\u2592'}, {178, U'\u2593'}, {179, U'\u2502'}, {186, U'\u2551'}, {187, U'\u2557'},
-      {188, U'\u255D'}, {200, U'\u255A'}, {201, U'\u2554'}, {205, U'\u2550'}, {219, U'\u2588'},
-      {220, U'\u2584'}, {223, U'\u2580'}, {224, U'\u03B1'}, {225, U'\u00DF'}, {254, U'\u25A0'},
-      {255, U'\u00A0'},
-  };
-  for (const Glyph& g : table)
-    EXPECT_EQ(static_cast<unsigned>(cp437ToUnicode(g.byte)), static_cast<unsigned>(g.shown))
-        << "byte " << static_cast<int>(g.byte);
-}
-
-// Every byte shows something printable and distinct, so no cell can turn into a control
-// character on the sysop's terminal or two bytes look alike (0 and 32 both show a blank).
-TEST(Cp437ToUnicode, PrintableAndDistinct) {
-  std::set<char32_t> seen;
-  for (int b = 1; b < 256; ++b) {
-    char32_t u = cp437ToUnicode(static_cast<unsigned char>(b));
-    EXPECT_TRUE(u >= 0x20 && !(u >= 0x7F && u < 0xA0)) << b;
-    EXPECT_TRUE(seen.insert(u).second)
-        << "byte " << b << " repeats U+" << std::hex << static_cast<unsigned>(u);
-  }
-}
-
-}  // namespace
-}  // namespace platform
 
 namespace platform {
 namespace {

@@ -1,0 +1,70 @@
+// The caller's line in the caller's character set. The door speaks code page 437, as the
+// terminal programs made for boards do; an ordinary terminal of today speaks UTF-8. Wrapped
+// round the line that carries the bytes, this translates everything written from code page 437
+// to UTF-8 and decodes what the caller types back into code page 437, so the rest of the door
+// never knows. Telnet framing stays below it: UTF-8 has no byte 255, so a translated character
+// is never taken for a telnet command, and commands are gone before the decoding.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/caller_line.h"
+
+namespace platform {
+
+enum class Charset {
+  Cp437,  // bytes pass as they are
+  Utf8,
+};
+
+class CharsetLine : public CallerLine {
+ public:
+  // clearWithAnsi: the caller takes ANSI sequences, so a form feed, which many terminals of
+  // today take as a line feed, goes out as clear-screen and cursor-home.
+  CharsetLine(std::unique_ptr<CallerLine> line, Charset charset, bool clearWithAnsi);
+
+  // Asks the caller's terminal whether it is UTF-8: a carriage return, one two-byte UTF-8
+  // character and a cursor-position request. A UTF-8 terminal moves one column, any other two,
+  // and one that does not answer within timeoutMs is taken as code page 437. The probe is then
+  // erased from the line it was written on. What the caller types meanwhile is kept for
+  // readByte(), and an answer that comes too late is dropped when it comes.
+  // Only for a caller who takes ANSI sequences. Throws PlatformError as the line does.
+  Charset detect(std::chrono::milliseconds timeout);
+  static constexpr std::chrono::milliseconds kDetectTimeout{1000};
+
+  Charset charset() const { return charset_; }
+
+  std::optional<unsigned char> readByte(int waitMs = 0) override;
+  int waitFd() const override { return line_->waitFd(); }
+  void write(const std::string& bytes) override;
+  void setWriteStallLimit(int ms) override { line_->setWriteStallLimit(ms); }
+  bool carrier() override { return line_->carrier(); }
+  bool clearToSend() override { return line_->clearToSend(); }
+  void raiseDtr() override { line_->raiseDtr(); }
+  void release() override { line_->release(); }
+  bool isCallersFile(int fd) const override { return line_->isCallersFile(fd); }
+
+ private:
+  // One byte as it came off the line: into the late-answer filter, then the decoder.
+  void take(unsigned char raw);
+  void decode(unsigned char raw);
+
+  std::unique_ptr<CallerLine> line_;
+  Charset charset_;
+  bool clearWithAnsi_;
+  std::string unread_;  // bytes off the line not yet taken (typed during a probe)
+  std::string ready_;   // code page 437 bytes for readByte()
+  // The UTF-8 character being decoded: its bits so far, the bytes still to come, and the
+  // smallest value its length may encode (a longer form than needed is refused).
+  char32_t partial_ = 0;
+  int pending_ = 0;
+  char32_t least_ = 0;
+  // After a probe nobody answered in time: the start of an answer held back until it is
+  // complete (dropped) or is not one after all (passed on).
+  bool answerMayCome_ = false;
+  std::string answerHeld_;
+};
+
+}  // namespace platform

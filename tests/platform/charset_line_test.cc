@@ -1,0 +1,149 @@
+// The caller's line in UTF-8: what the door writes in code page 437 reaches the caller as
+// UTF-8, what the caller types arrives as code page 437 (or not at all), and the probe that
+// asks a terminal which it speaks.
+#include "platform/charset_line.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/fake_line.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::FakeCaller;
+
+// Everything readable now, as one text.
+std::string readAll(CallerLine& line) {
+  std::string bytes;
+  while (const auto b = line.readByte()) bytes += static_cast<char>(*b);
+  return bytes;
+}
+
+// A piece of the round screen: the frame, a face of each player, a block, the guillemets, and
+// the controls around them.
+const std::string kDoorBytes =
+    "\x0c\x1b[1;37;40m\xC9\xCD\xBB\r\n\xBA\x01 \x02\xBA\xDB\xDC\xDF\xB2\r\n"
+    "\xAE Caf\x82 \xAF\x07\x08 \x08";
+
+TEST(CharsetLine, WritesUtf8AndClearsWithAnsiForAColourCaller) {
+  struct Case {
+    Charset charset;
+    bool clearWithAnsi;
+    std::string expected;
+  } cases[] = {
+      {Charset::Utf8, true,
+       "\x1b[2J\x1b[H\x1b[1;37;40m╔═╗\r\n║☺ ☻║█▄▀▓\r\n« Café »\x07\x08 \x08"},
+      {Charset::Utf8, false, "\x0c\x1b[1;37;40m╔═╗\r\n║☺ ☻║█▄▀▓\r\n« Café »\x07\x08 \x08"},
+      {Charset::Cp437, true, kDoorBytes},
+  };
+  for (const Case& c : cases) {
+    FakeCaller caller;
+    CharsetLine line(caller.line(), c.charset, c.clearWithAnsi);
+    line.write(kDoorBytes);
+    EXPECT_EQ(caller.received(), c.expected);
+  }
+}
+
+TEST(CharsetLine, DecodesWhatTheCallerTypesIntoCodePage437) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string read;
+  } cases[] = {
+      {"ASCII and controls", "ab\r\x7f\x08", "ab\r\x7f\x08"},
+      {"accented letters", "Caf\xC3\xA9 \xC3\x84", "Caf\x82 \x8E"},
+      {"a face", "\xE2\x98\xBA", "\x01"},
+      {"no such character", "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", "abc"},
+      {"cut short", "a\xC3" "b\xE2\x95" "c", "abc"},
+      {"stray and invalid bytes", "\x80" "a\xFF" "b\xC0\xAF" "c", "abc"},
+      {"a surrogate", "\xED\xA0\x80" "d", "d"},
+      {"a control's glyph", "\xE2\x80\xA2\xE2\x97\x98" "e", "e"},
+  };
+  for (const Case& c : cases) {
+    FakeCaller caller;
+    CharsetLine line(caller.line(), Charset::Utf8, true);
+    caller.type(c.typed);
+    EXPECT_EQ(readAll(line), c.read) << c.what;
+  }
+}
+
+TEST(CharsetLine, ACharacterSplitBetweenReadsArrivesWhole) {
+  FakeCaller caller;
+  CharsetLine line(caller.line(), Charset::Utf8, true);
+  caller.type("\xE2\x95");
+  EXPECT_EQ(line.readByte(), std::nullopt);
+  caller.type("\x94");
+  EXPECT_EQ(line.readByte(), 0xC9);
+}
+
+TEST(CharsetLine, Cp437PassesEveryByte) {
+  FakeCaller caller;
+  CharsetLine line(caller.line(), Charset::Cp437, true);
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  caller.type(all);
+  EXPECT_EQ(readAll(line), all);
+}
+
+// The terminal's answer is already waiting when the probe goes out, as a fast one's would be.
+TEST(CharsetLine, DetectReadsTheColumnTheCursorReached) {
+  struct Case {
+    std::string answer;
+    Charset found;
+  } cases[] = {
+      {"\x1b[24;2R", Charset::Utf8},
+      {"\x1b[1;3R", Charset::Cp437},
+      {"\x1b[1;1R", Charset::Cp437},
+  };
+  for (const Case& c : cases) {
+    FakeCaller caller;
+    CharsetLine line(caller.line(), Charset::Cp437, true);
+    caller.type(c.answer);
+    EXPECT_EQ(line.detect(2s), c.found) << c.answer.substr(1);
+    EXPECT_EQ(caller.received(), "\r\xC3\xA9\x1b[6n\r\x1b[K");
+    EXPECT_EQ(line.charset(), c.found);
+    EXPECT_EQ(readAll(line), "");
+  }
+}
+
+// Keys typed around the answer are read afterwards, decoded in the character set found.
+TEST(CharsetLine, DetectKeepsWhatTheCallerTyped) {
+  FakeCaller caller;
+  CharsetLine line(caller.line(), Charset::Cp437, true);
+  caller.type("y\xC3\xA9\x1b[A\x1b[3;2R\r");
+  EXPECT_EQ(line.detect(2s), Charset::Utf8);
+  EXPECT_EQ(readAll(line), "y\x82\x1b[A\r");
+}
+
+// A terminal that never answers is code page 437 once the time-out has passed; an answer that
+// comes after all is dropped, and only that one.
+TEST(CharsetLine, ASilentTerminalIsCp437AndALateAnswerIsDropped) {
+  FakeCaller caller;
+  CharsetLine line(caller.line(), Charset::Cp437, true);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(line.detect(100ms), Charset::Cp437);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, 100ms);
+  caller.type("ab\x1b[24;");
+  EXPECT_EQ(readAll(line), "ab");
+  caller.type("2Rc\x1b[1;2R");
+  EXPECT_EQ(readAll(line), "c\x1b[1;2R");
+  line.write("\xC9");
+  EXPECT_EQ(caller.received(), "\r\xC3\xA9\x1b[6n\r\x1b[K\xC9");
+}
+
+TEST(CharsetLine, DetectStopsWhenTheCallerHangsUp) {
+  FakeCaller caller;
+  CharsetLine line(caller.line(), Charset::Cp437, true);
+  caller.hangUp();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(line.detect(10s), Charset::Cp437);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+}  // namespace
+}  // namespace platform
