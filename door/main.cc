@@ -1,6 +1,7 @@
 // The door program SKAMP: a configuration file name or LOCAL, then optionally the line the
 // board hands over: --stdio (the caller on standard input and output) or --socket N (a
-// connected telnet socket on descriptor N). The machine (the local console and the system
+// connected telnet socket on descriptor N), and the caller's character set: --charset cp437,
+// utf8 or auto. The machine (the local console and the system
 // clock) is set up here and handed to one session.
 #include <unistd.h>
 
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]\n"
+    "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD] [--charset SET]\n"
     "       SKAMP LOCAL\n"
     "Runs the ScamperQuarryChaser door for the caller a board's drop file names.\n"
     "\n"
@@ -30,6 +31,8 @@ constexpr char kUsage[] =
     "  LOCAL         play on this console as the sysop, without a caller\n"
     "  --stdio       the caller is on standard input and output\n"
     "  --socket FD   the caller is the connected telnet socket on descriptor FD\n"
+    "  --charset SET the caller's character set: cp437 (the default), utf8 (translated\n"
+    "                from code page 437), or auto (ask a colour caller's terminal)\n"
     "  --help        show this text\n"
     "\n"
     "Exit status: 0 when the visit ended, 1 when a failure ended it (see DPERR.LOG),\n"
@@ -38,12 +41,22 @@ constexpr char kUsage[] =
 struct Invocation {
   std::string commandLine;
   std::optional<platform::LineChoice> line;
+  std::optional<door::CharsetChoice> charset;
 };
 
 // The argument as a DOS program receives its command line: leading blanks gone, upper case.
 std::string commandLineFrom(int argc, char** argv) {
   if (argc < 2) return {};
   return common::upperCase(common::trimBlanks(argv[1], common::Ends::Leading));
+}
+
+// A character set as typed, in any case.
+std::optional<door::CharsetChoice> charsetArgument(const std::string& text) {
+  const std::string name = common::upperCase(text);
+  if (name == "CP437") return door::CharsetChoice::Cp437;
+  if (name == "UTF8" || name == "UTF-8") return door::CharsetChoice::Utf8;
+  if (name == "AUTO") return door::CharsetChoice::Auto;
+  return std::nullopt;
 }
 
 // A descriptor number as typed, or -1.
@@ -56,7 +69,7 @@ int descriptorArgument(const std::string& text) {
 // The options after the file name, as typed (not upper-cased). Anything the door does not know
 // makes the whole command line invalid, so a mistyped batch file is reported, not half obeyed.
 Invocation parse(int argc, char** argv) {
-  Invocation in{commandLineFrom(argc, argv), std::nullopt};
+  Invocation in{commandLineFrom(argc, argv), std::nullopt, std::nullopt};
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
     int fd = 0;
@@ -65,6 +78,9 @@ Invocation parse(int argc, char** argv) {
     } else if (option == "--socket" && !in.line && i + 1 < argc &&
                (fd = descriptorArgument(argv[i + 1])) >= 0) {
       in.line = platform::LineChoice{platform::LineKind::Socket, fd};
+      ++i;
+    } else if (option == "--charset" && !in.charset && i + 1 < argc &&
+               (in.charset = charsetArgument(argv[i + 1]))) {
       ++i;
     } else {
       return Invocation{};
@@ -108,6 +124,7 @@ int main(int argc, char** argv) {
     s.clock = &clock;
     s.diagnostics = &diagnostics;
     s.lineOverride = invocation.line;
+    s.charsetChoice = invocation.charset;
     status = door::runDoor(s, invocation.commandLine);
   }
   // The console has given the terminal back, with the door's last screen left on it.

@@ -31,6 +31,14 @@ constexpr char kLineFeed = 10;
 constexpr char kFormFeed = 12;
 constexpr char kCarriageReturn = 13;
 constexpr char kEscape = 27;
+constexpr char kDelete = 127;  // what most terminals of today send for the Backspace key
+
+// The character sets a board may ask for on the command line.
+enum class CharsetChoice {
+  Cp437,
+  Utf8,
+  Auto,  // ask the terminal of a caller who takes ANSI
+};
 
 // What the writer keeps between and within its routines.
 struct OutputState {
@@ -57,6 +65,9 @@ struct DoorSession {
   // The line the board handed over (the command line's --stdio or --socket, or DOOR32.SYS):
   // taken in place of opening the port the drop file names.
   std::optional<platform::LineChoice> lineOverride;
+  // The command line's --charset: the caller's character set, or none to send code page 437
+  // untouched as boards always have.
+  std::optional<CharsetChoice> charsetChoice;
   std::mt19937 random;
   // The computer's moves: a key drawn from the system at the visit's first move, and how many
   // moves it has chosen since. Both go into every re-seeding from the clock, so knowing the
@@ -102,6 +113,9 @@ struct DoorSession {
 
   // The caller gets ANSI colour and cursor sequences.
   bool ansiColour = false;
+  // The character set the caller's line speaks ("UTF-8", "CP437") when the command line chose
+  // one, for the sysop's status bar; empty otherwise.
+  std::string callerCharset;
 
   // Game, scores and account.
   GameState game;

@@ -1,5 +1,5 @@
-// Start-up: the command line, the configuration and the drop file, the caller's line, the hot
-// keys and the time budget.
+// Start-up: the command line, the configuration and the drop file, the caller's line and its
+// character set, the hot keys and the time budget.
 #include "door/startup.h"
 
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "door/terminal/colour.h"
 #include "door/terminal/hot_keys.h"
 #include "door/terminal/time_limit.h"
+#include "platform/charset_line.h"
 
 namespace door {
 
@@ -70,6 +71,24 @@ void openCallerLine(DoorSession& s, const DropInfo& drop) {
   atLocation(kLocationOpenLine, [&] { s.line = s.openLine(openText); });
 }
 
+// The character set the command line chose: the caller's line is wrapped to translate it, and
+// an automatic choice asks the terminal of a caller who takes ANSI. A plain caller is never
+// asked: the question is an ANSI sequence such a terminal would show.
+void chooseCharset(DoorSession& s) {
+  if (!s.charsetChoice || s.localMode || !s.line) return;
+  const CharsetChoice choice = *s.charsetChoice;
+  s.callerCharset = "CP437";
+  if (choice == CharsetChoice::Cp437 || (choice == CharsetChoice::Auto && !s.ansiColour)) return;
+  const auto initial =
+      choice == CharsetChoice::Utf8 ? platform::Charset::Utf8 : platform::Charset::Cp437;
+  auto wrapped = std::make_unique<platform::CharsetLine>(std::move(s.line), initial, s.ansiColour);
+  platform::CharsetLine& line = *wrapped;
+  s.line = std::move(wrapped);
+  if (choice == CharsetChoice::Auto)
+    atLocation(kLocationLineIo, [&] { line.detect(platform::CharsetLine::kDetectTimeout); });
+  if (line.charset() == platform::Charset::Utf8) s.callerCharset = "UTF-8";
+}
+
 }  // namespace
 
 void startSession(DoorSession& s, const std::string& argument) {
@@ -112,6 +131,7 @@ void startSession(DoorSession& s, const std::string& argument) {
       s.portName = "COM0:";
     } else {
       openCallerLine(s, drop);
+      chooseCharset(s);
     }
   }
 

@@ -124,6 +124,10 @@ void statusBar(DoorSession& s) {
   screen.write(kBlankRow);
   screen.moveCursor(25, 2);
   screen.write("[F7]=Chat On");
+  if (!s.callerCharset.empty()) {
+    screen.moveCursor(25, 30);
+    screen.write("Caller's terminal: " + s.callerCharset);
+  }
   screen.moveCursor(25, 61);
   screen.write("[F10]=Return to BBS ");
   screen.moveCursor(24, 80);
@@ -162,7 +166,7 @@ void sysopChat(DoorSession& s) {
     serviceHotKeys(s);
     if (const int byte = callerByte(s); byte >= 0) {
       const std::string c(1, static_cast<char>(byte));
-      if (c[0] == kBackspace) {
+      if (c[0] == kBackspace || c[0] == kDelete) {
         eraseLastCharacter(s, word);
         continue;
       }
@@ -179,7 +183,7 @@ void sysopChat(DoorSession& s) {
       continue;
     }
     if (k[0] == kEscape) break;
-    if (k[0] == kBackspace) {
+    if (k[0] == kBackspace || k[0] == kDelete) {
       eraseLastCharacter(s, word);
       continue;
     }

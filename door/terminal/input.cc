@@ -66,7 +66,8 @@ void readLine(DoorSession& s, std::string_view prompt) {
       sendLine(s);
       break;
     }
-    if (key[0] == kBackspace || key[0] == kBell) {
+    // Delete is what the Backspace key sends on most terminals of today.
+    if (key[0] == kBackspace || key[0] == kDelete || key[0] == kBell) {
       if (!s.inputLine.empty()) {
         s.inputLine.pop_back();
         echo(s, kLocalErase, kRemoteErase);

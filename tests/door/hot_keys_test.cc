@@ -185,21 +185,26 @@ TEST(SysopChat, SysopTypingAndTheWordWrap) {
   }
 }
 
+// The caller erases with backspace or with delete, which most terminals of today send.
 TEST(SysopChat, TheCallersTypingInLightRed) {
-  DoorHarness h;
-  h.startCaller();
-  h.caller.clearReceived();
-  h.caller.type("hi\b!\r");
-  pollfd line{h.s.line->waitFd(), POLLIN, 0};
-  ASSERT_EQ(poll(&line, 1, 2000), 1);
-  h.pressKeys(kF8);
-  sysopChat(h.s);
-  EXPECT_EQ(h.caller.received(), kChatOpening + kLightRed + "h" + kLightRed + "i" + "\b \b" +
-                                     kLightRed + "!" + kLightRed + "\r\n" + kChatClosing + "\r\n");
-  const int row = rowWith(h.s, "h!");
-  ASSERT_GT(row, 0);
-  EXPECT_EQ(screenRow(h.s, row), padded("h!"));
-  EXPECT_EQ(h.s.console->screen.cell(row, 1).fg, 12);
+  for (const std::string erase : {"\b", "\x7f"}) {
+    SCOPED_TRACE(static_cast<int>(erase[0]));
+    DoorHarness h;
+    h.startCaller();
+    h.caller.clearReceived();
+    h.caller.type("hi" + erase + "!\r");
+    pollfd line{h.s.line->waitFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&line, 1, 2000), 1);
+    h.pressKeys(kF8);
+    sysopChat(h.s);
+    EXPECT_EQ(h.caller.received(), kChatOpening + kLightRed + "h" + kLightRed + "i" + "\b \b" +
+                                       kLightRed + "!" + kLightRed + "\r\n" + kChatClosing +
+                                       "\r\n");
+    const int row = rowWith(h.s, "h!");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(screenRow(h.s, row), padded("h!"));
+    EXPECT_EQ(h.s.console->screen.cell(row, 1).fg, 12);
+  }
 }
 
 // The chat's length goes back onto the caller's time, and an interrupted line gets four fresh
