@@ -50,10 +50,12 @@ DoorDirectory::DoorDirectory(const std::string& device)
   write("DOOR.SYS", platform::crlfLines(test_support::doorSysLines(device + ":", "Bench Caller")));
 }
 
-DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& prefix) {
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& prefix,
+                         const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = prefix;
   argv.push_back(test_support::skampPath());
   argv.push_back("SKAMP.CFG");
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
   // The child tells the moment it execs through a pipe that the exec closes.
   int clockPipe[2];
   if (pipe2(clockPipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
@@ -129,25 +131,41 @@ int ScriptedCaller::waitFor(const std::vector<std::string>& prompts, double time
   }
 }
 
-bool playVisit(ScriptedCaller& caller, DoorProcess& door, int rounds) {
+bool playVisit(ScriptedCaller& caller, DoorProcess& door, int rounds, RoundScreenTimes* times) {
   constexpr double kPatience = 30;
   if (caller.waitFor({kMenuPrompt}, kPatience) < 0) return false;
   caller.line().type("2\r");
   if (caller.waitFor({kMenuPrompt}, kPatience) < 0) return false;
-  caller.line().type("1\r");
+  // A round screen is asked for by the menu's 1 and by each Y to another round.
+  double askedAt = 0, cpuAtAsk = 0;
+  auto askForRound = [&](const char* answer) {
+    askedAt = monotonicSeconds();
+    cpuAtAsk = cpuSeconds(door.pid());
+    caller.line().type(answer);
+  };
+  askForRound("1\r");
+  bool roundAsked = true;
   int played = 1;
   bool up = true;
   for (;;) {
     const int which =
         caller.waitFor({kMovePrompt, kAnotherRoundPrompt, kSeeScoresPrompt}, kPatience);
     if (which < 0) return false;
+    if (which == 0 && roundAsked && times) {
+      times->wallSeconds.push_back(monotonicSeconds() - askedAt);
+      times->cpuSeconds.push_back(cpuSeconds(door.pid()) - cpuAtAsk);
+    }
+    roundAsked = false;
     if (which == 0) {
       caller.line().type(up ? "8\r" : "2\r");
       up = !up;
-    } else if (which == 1) {
-      caller.line().type(played < rounds ? "Y\r" : "N\r");
+    } else if (which == 1 && played < rounds) {
+      askForRound("Y\r");
+      roundAsked = true;
       ++played;
       up = true;
+    } else if (which == 1) {
+      caller.line().type("N\r");
     } else {
       caller.line().type("Y\r");
       break;

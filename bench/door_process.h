@@ -38,11 +38,12 @@ class DoorDirectory : public test_support::DoorDirectory {
   explicit DoorDirectory(const std::string& device);
 };
 
-// `prefix... SKAMP SKAMP.CFG` started in a directory, with standard input, output and error on
+// `prefix... SKAMP SKAMP.CFG arguments...` started in a directory, with standard input, output and error on
 // /dev/null (a board's door with no sysop terminal). Killed if still running when destroyed.
 class DoorProcess {
  public:
-  DoorProcess(const std::string& dir, const std::vector<std::string>& prefix = {});
+  DoorProcess(const std::string& dir, const std::vector<std::string>& prefix = {},
+              const std::vector<std::string>& arguments = {});
   pid_t pid() const { return process_->pid(); }
   // CLOCK_MONOTONIC seconds taken in the child just before exec.
   double execTime() const { return execTime_; }
@@ -81,9 +82,18 @@ class ScriptedCaller {
   std::size_t scanned_ = 0;
 };
 
+// How long each round screen took: from the answer that asks for the round to its first move
+// prompt, on the wall clock and on the door's processor.
+struct RoundScreenTimes {
+  std::vector<double> wallSeconds;
+  std::vector<double> cpuSeconds;
+};
+
 // A whole visit from the first screen: the main menu, the score list and back, a game of
 // `rounds` rounds (moves 8 and 2 in turn, so none is ever refused), the score list at its end
-// and the goodbye. False if the door stopped answering or did not end.
-bool playVisit(ScriptedCaller& caller, DoorProcess& door, int rounds);
+// and the goodbye; each round screen timed into `times` when given. False if the door stopped
+// answering or did not end.
+bool playVisit(ScriptedCaller& caller, DoorProcess& door, int rounds,
+               RoundScreenTimes* times = nullptr);
 
 }  // namespace bench

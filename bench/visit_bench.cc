@@ -3,7 +3,8 @@
 // with the door run under strace, what the caller's line carries for the menu screen, a round
 // screen and a move (games of seven rounds): bytes, and the write() calls they took. At modem
 // speeds every byte is time on the caller's screen; over a socket every write() can be a
-// packet of its own.
+// packet of its own. The round screen is timed too, and measured again for a caller on a UTF-8
+// terminal (--charset utf8), whose every frame piece takes three bytes instead of one.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 namespace {
 
 const std::string kFormFeed = "\x0c";
+// What a form feed becomes for a colour caller in UTF-8.
+const std::string kClearAndHome = "\x1b[2J\x1b[H";
 const std::string kBoardTop = "\x1b[4;32H";
 const std::string kMovePromptStart = "\x1b[19;28H";
 const std::string kBoardPause = "\x1b[22;5H";
@@ -97,8 +100,9 @@ struct Segments {
   std::vector<double> updateBytes, updateWrites;
 };
 
-// Cuts the visit's traffic into the screens and moves the figures are about.
-void cut(const LineTraffic& t, Segments& s) {
+// Cuts the visit's traffic into the screens and moves the figures are about; `clear` is what
+// starts a screen.
+void cut(const LineTraffic& t, Segments& s, const std::string& clear = kFormFeed) {
   const std::string& all = t.bytes;
   auto add = [&](std::vector<double>& bytes, std::vector<double>& writes, std::size_t begin,
                  std::size_t end) {
@@ -108,7 +112,7 @@ void cut(const LineTraffic& t, Segments& s) {
   // The menu screen: its form feed up to the colour of the answer's echo.
   for (auto p = all.find(bench::kMenuPrompt); p != std::string::npos;
        p = all.find(bench::kMenuPrompt, p + 1)) {
-    const auto begin = all.rfind(kFormFeed, p);
+    const auto begin = all.rfind(clear, p);
     if (begin != std::string::npos)
       add(s.menuBytes, s.menuWrites, begin, p + bench::kMenuPrompt.size());
   }
@@ -116,7 +120,7 @@ void cut(const LineTraffic& t, Segments& s) {
   // up to the first move prompt.
   for (auto top = all.find(kBoardTop); top != std::string::npos;
        top = all.find(kBoardTop, top + 1)) {
-    const auto begin = all.rfind(kFormFeed, top);
+    const auto begin = all.rfind(clear, top);
     const auto end = all.find(kMovePromptStart, top);
     if (begin != std::string::npos && end != std::string::npos)
       add(s.roundBytes, s.roundWrites, begin, end);
@@ -129,13 +133,64 @@ void cut(const LineTraffic& t, Segments& s) {
     const auto next = all.find(bench::kMovePrompt, begin);
     if (next == std::string::npos) break;
     const std::string between = all.substr(begin, next - begin);
-    if (between.find(kFormFeed) != std::string::npos ||
+    if (between.find(clear) != std::string::npos ||
         between.find(kBoardPause) != std::string::npos)
       continue;
     add(s.moveBytes, s.moveWrites, begin, next + bench::kMovePrompt.size());
     const auto update = all.compare(begin, 2, "\r\n") == 0 ? begin + 2 : begin;
     add(s.updateBytes, s.updateWrites, update, all.find(kMovePromptStart, update));
   }
+}
+
+// Visits of `rounds` rounds with `runs` traced by strace, their traffic cut into `s`. False
+// when a visit did not go through.
+bool traceVisits(int runs, const std::vector<std::string>& arguments, const std::string& clear,
+                 Segments& s) {
+  for (int run = 0; run < runs; ++run) {
+    bench::CallerLine line;
+    bench::DoorDirectory dir(line.slavePath());
+    const std::string trace = dir.path().string() + ".trace";
+    bench::DoorProcess door(dir.path(),
+                            {"strace", "-f", "-qq", "-xx", "-s", "1000000", "-e",
+                             "trace=openat,close,write", "-e", "signal=none", "-o", trace},
+                            arguments);
+    bench::ScriptedCaller caller(line);
+    if (!bench::playVisit(caller, door, 7)) {
+      std::fprintf(stderr, "visit_bench: the traced visit did not go through\n");
+      return false;
+    }
+    const LineTraffic traffic = lineTraffic(trace, line.slavePath());
+    unlink(trace.c_str());
+    if (traffic.bytes != line.received())
+      std::fprintf(stderr,
+                   "visit_bench: the trace (%zu bytes) differs from what the caller got "
+                   "(%zu bytes)\n",
+                   traffic.bytes.size(), line.received().size());
+    cut(traffic, s, clear);
+  }
+  return true;
+}
+
+// Untraced visits of seven rounds, each round screen timed.
+bool timeRoundScreens(int runs, const std::vector<std::string>& arguments,
+                      bench::RoundScreenTimes& times) {
+  for (int run = 0; run < runs; ++run) {
+    bench::CallerLine line;
+    bench::DoorDirectory dir(line.slavePath());
+    bench::DoorProcess door(dir.path(), {}, arguments);
+    bench::ScriptedCaller caller(line);
+    if (!bench::playVisit(caller, door, 7, &times)) {
+      std::fprintf(stderr, "visit_bench: the timed visit did not go through\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<double> microseconds(const std::vector<double>& seconds) {
+  std::vector<double> us;
+  for (double s : seconds) us.push_back(s * 1e6);
+  return us;
 }
 
 bool haveStrace() {
@@ -147,6 +202,7 @@ bool haveStrace() {
 int main(int argc, char** argv) {
   const int memoryRuns = bench::intOption(argc, argv, "--runs", 5);
   const int tracedRuns = bench::intOption(argc, argv, "--traced-runs", 3);
+  const int timedRuns = bench::intOption(argc, argv, "--timed-runs", 3);
 
   std::vector<double> peakMiB;
   for (int run = 0; run < memoryRuns; ++run) {
@@ -165,30 +221,17 @@ int main(int argc, char** argv) {
        "goodbye)",
        peakMiB, "MiB", 2, bench::counted(memoryRuns, "run")});
 
-  Segments s;
+  Segments s, utf8;
   const bool traced = haveStrace();
   if (!traced) std::fprintf(stderr, "visit_bench: strace is not installed\n");
-  for (int run = 0; traced && run < tracedRuns; ++run) {
-    bench::CallerLine line;
-    bench::DoorDirectory dir(line.slavePath());
-    const std::string trace = dir.path().string() + ".trace";
-    bench::DoorProcess door(dir.path(),
-                            {"strace", "-f", "-qq", "-xx", "-s", "1000000", "-e",
-                             "trace=openat,close,write", "-e", "signal=none", "-o", trace});
-    bench::ScriptedCaller caller(line);
-    if (!bench::playVisit(caller, door, 7)) {
-      std::fprintf(stderr, "visit_bench: the traced visit did not go through\n");
-      return 1;
-    }
-    const LineTraffic traffic = lineTraffic(trace, line.slavePath());
-    unlink(trace.c_str());
-    if (traffic.bytes != line.received())
-      std::fprintf(stderr,
-                   "visit_bench: the trace (%zu bytes) differs from what the caller got "
-                   "(%zu bytes)\n",
-                   traffic.bytes.size(), line.received().size());
-    cut(traffic, s);
-  }
+  const std::vector<std::string> inUtf8 = {"--charset", "utf8"};
+  if (traced && (!traceVisits(tracedRuns, {}, kFormFeed, s) ||
+                 !traceVisits(tracedRuns, inUtf8, kClearAndHome, utf8)))
+    return 1;
+  bench::RoundScreenTimes cp437Times, utf8Times;
+  if (!timeRoundScreens(timedRuns, {}, cp437Times) ||
+      !timeRoundScreens(timedRuns, inUtf8, utf8Times))
+    return 1;
   const std::string visits = bench::counted(tracedRuns, "visit");
   auto basis = [&](const std::vector<double>& v) {
     return bench::counted(static_cast<long>(v.size()), "sample") + ", " + visits;
@@ -206,5 +249,21 @@ int main(int argc, char** argv) {
             0, basis(s.updateBytes)});
   printRow(
       {"Game move, the update alone: write() calls", s.updateWrites, "", 0, basis(s.updateWrites)});
+  printRow({"Round screen in UTF-8 (--charset utf8): bytes", utf8.roundBytes, "B", 0,
+            basis(utf8.roundBytes)});
+  printRow({"Round screen in UTF-8: write() calls", utf8.roundWrites, "", 0,
+            basis(utf8.roundWrites)});
+  const std::string timedVisits = bench::counted(timedRuns, "visit");
+  auto timedBasis = [&](const std::vector<double>& v) {
+    return bench::counted(static_cast<long>(v.size()), "sample") + ", " + timedVisits;
+  };
+  printRow({"Round screen: answer to first move prompt (wall)",
+            microseconds(cp437Times.wallSeconds), "µs", 0, timedBasis(cp437Times.wallSeconds)});
+  printRow({"Round screen in UTF-8: answer to first move prompt (wall)",
+            microseconds(utf8Times.wallSeconds), "µs", 0, timedBasis(utf8Times.wallSeconds)});
+  printRow({"Round screen: door CPU time", microseconds(cp437Times.cpuSeconds), "µs", 0,
+            timedBasis(cp437Times.cpuSeconds)});
+  printRow({"Round screen in UTF-8: door CPU time", microseconds(utf8Times.cpuSeconds), "µs", 0,
+            timedBasis(utf8Times.cpuSeconds)});
   return 0;
 }
