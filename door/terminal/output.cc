@@ -102,14 +102,16 @@ void sendHeld(DoorSession& s) {
   out.stayOnLine = false;
 }
 
+// The text is copied into the routine in hand whole, not assigned over it in place: GCC 12
+// misreads the in-place copy of a short literal as an overlap (PR 105329).
 void sendLine(DoorSession& s, std::string_view text) {
-  s.out.held = text;
+  s.out.held = std::string(text);
   s.out.stayOnLine = false;
   sendHeld(s);
 }
 
 void sendText(DoorSession& s, std::string_view text) {
-  s.out.held = text;
+  s.out.held = std::string(text);
   s.out.stayOnLine = true;
   sendHeld(s);
 }
