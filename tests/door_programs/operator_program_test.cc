@@ -90,7 +90,7 @@ TEST(OperatorProgram, HelpPrintsTheUsageAndTouchesNothing) {
   TempDir dir("skamp-help-");
   const Outcome o = runDoor(dir.path(), {"--help"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_TRUE(o.out.starts_with("Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]\n")) << o.out;
+  EXPECT_TRUE(o.out.starts_with("Usage: SKAMP CONFIG-FILE [--stdio | --socket FD] [--charset SET]\n")) << o.out;
   EXPECT_NE(o.out.find("man SKAMP"), std::string::npos);
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(dir.names().empty());
@@ -114,7 +114,7 @@ TEST(OperatorProgram, ExitStatusAndStandardError) {
        Layout::Ours,
        2,
        {"SKAMP: error 64 (Bad file name specified) opening a file without a name at location 100",
-        "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]"},
+        "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD] [--charset SET]"},
        true},
       {"an unknown option",
        {"SKAMP.CFG", "--stdoi"},
@@ -122,7 +122,15 @@ TEST(OperatorProgram, ExitStatusAndStandardError) {
        Layout::Ours,
        2,
        {"SKAMP: error 64 (Bad file name specified) opening a file without a name at location 100",
-        "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD]"},
+        "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD] [--charset SET]"},
+       true},
+      {"a character set the door does not know",
+       {"SKAMP.CFG", "--charset", "latin1"},
+       "",
+       Layout::Ours,
+       2,
+       {"SKAMP: error 64 (Bad file name specified) opening a file without a name at location 100",
+        "Usage: SKAMP CONFIG-FILE [--stdio | --socket FD] [--charset SET]"},
        true},
       {"a missing configuration",
        {"NOCFG.CFG"},
