@@ -54,8 +54,17 @@ Outcome runDoor(const fs::path& dir, const std::vector<std::string>& args,
   TempDir outputs("skamp-outputs-");
   const std::string outPath = outputs.file("out"), errPath = outputs.file("err");
   chmod(outputs.path().c_str(), 0777);
+  // Played as nobody, the door runs from a copy nobody can reach: the build tree may sit in a
+  // directory only root may enter.
+  const std::string program = asNobody ? outputs.file("SKAMP") : skampPath();
+  if (asNobody) {
+    fs::copy_file(skampPath(), program);
+    chmod(program.c_str(), 0755);
+  }
+  std::vector<std::string> argv = {"SKAMP"};
+  argv.insert(argv.end(), args.begin(), args.end());
   const int keysFd = test_support::keysPipe(keys);
-  SkampProcess door(dir.string(), args, [&] {
+  test_support::ChildProcess door(dir.string(), program, argv, [&] {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(keysFd, 0);
