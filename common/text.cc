@@ -2,26 +2,26 @@
 // the result depends only on the arguments.
 #include "common/text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/decimal_text.h"
+#include "common/whole_number.h"
 
 namespace common {
 
 std::string numberText(double value) {
   if (value == 0) return "0";  // also for -0, which must not show a sign
   char buffer[64];
-  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+  if (std::isfinite(value) && value == truncOf(value) && std::fabs(value) < 1e15) {
     // Whole values below 1e15 are exact in a double: every digit, no exponent.
     std::snprintf(buffer, sizeof buffer, "%.0f", value);
     return buffer;
   }
   // Fractions and huge values: the shortest text that reads back as the same value.
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (ec != std::errc()) return "0";
-  return std::string(buffer, end);
+  return shortestDecimalText(value, DecimalForm::Plain);
 }
 
 std::string signedNumberText(double value) {

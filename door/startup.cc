@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "common/text.h"
+#include "common/whole_number.h"
 #include "door/drop_files/drop_file.h"
 #include "door/failure.h"
 #include "door/terminal/colour.h"
@@ -140,7 +141,7 @@ void startSession(DoorSession& s, const std::string& argument) {
   // Minutes may hold a fraction (its seconds round, halves to even) or more digits than any
   // clock: such a budget is held at a bound far past any day, where it never runs out.
   constexpr double kLongestBudget = 1e12;
-  const double seconds = std::nearbyint(drop.minutes * 60) - 60;
+  const double seconds = common::nearestEvenOf(drop.minutes * 60) - 60;
   s.sessionEnd =
       s.sessionStart + static_cast<long>(std::clamp(seconds, -kLongestBudget, kLongestBudget));
 }

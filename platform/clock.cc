@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/whole_number.h"
+
 namespace platform {
 
 namespace {
@@ -104,7 +106,7 @@ void ManualClock::advance(double seconds) {
   stepWall(seconds);
   if (seconds <= 0) return;
   const double total = monoFraction_ + seconds;
-  const double whole = std::floor(total);
+  const double whole = common::floorOf(total);
   monoFraction_ = total - whole;
   if (monoFraction_ >= 1) monoFraction_ = 0;  // rounding at the edge of a double
   monoSeconds_ += static_cast<std::int64_t>(whole);
@@ -113,7 +115,7 @@ void ManualClock::advance(double seconds) {
 void ManualClock::stepWall(double seconds) {
   if (!std::isfinite(seconds) || std::fabs(seconds) > kLongestStep) return;
   const double total = t_.fraction + seconds;
-  const double whole = std::floor(total);
+  const double whole = common::floorOf(total);
   t_.fraction = total - whole;
   if (t_.fraction >= 1) t_.fraction = 0;  // rounding at the edge of a double
 

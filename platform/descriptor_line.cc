@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/whole_number.h"
 #include "platform/diagnostics.h"
 #include "platform/failure.h"
 #include "platform/hangup_signal.h"
@@ -174,7 +175,7 @@ std::optional<unsigned char> DescriptorLine::readByte(int waitMs) {
     const double left = deadline - monotonicMs();
     if (left <= 0 || hungUp_ || signalledAway()) return std::nullopt;
     pollfd pfds[2] = {{inFd_, POLLIN, 0}, {hangupSignalFd(), POLLIN, 0}};
-    if (::poll(pfds, 2, static_cast<int>(std::ceil(left))) < 0 && errno != EINTR)
+    if (::poll(pfds, 2, static_cast<int>(common::ceilOf(left))) < 0 && errno != EINTR)
       failErrno("waiting for the caller");
   }
 }

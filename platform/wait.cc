@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/whole_number.h"
 #include "platform/failure.h"
 #include "platform/hangup_signal.h"
 
@@ -31,7 +32,7 @@ double monotonicNow() {
 // Whole milliseconds, rounded up so a wait never ends before its time-out.
 int toPollMs(double seconds) {
   if (seconds <= 0) return 0;
-  const double ms = std::ceil(seconds * 1000.0);
+  const double ms = common::ceilOf(seconds * 1000.0);
   return ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 

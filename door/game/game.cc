@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "common/whole_number.h"
 #include "door/game/game_screens.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/input.h"
@@ -194,7 +195,7 @@ void chooseComputerMove(DoorSession& s) {
   seedForMove(s);
   for (;;) {
     const double r = std::generate_canonical<double, 32>(s.random);
-    int digit = static_cast<int>(std::floor(9 * r)) + 1;
+    int digit = static_cast<int>(common::floorOf(9 * r)) + 1;
     if (digit > 9) digit = 9;  // r is below 1; guard the rounding all the same
     // Every square allows 5 and at least three more digits, so this ends.
     if (moveAllowed(g.computerRow, g.computerCol, static_cast<char>('0' + digit))) {

@@ -5,12 +5,12 @@
 #include "door/scores/score_file.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
 
+#include "common/decimal_text.h"
 #include "common/text.h"
 #include "door/failure.h"
 #include "platform/failure.h"
@@ -92,11 +92,7 @@ std::string quoted(const std::string& text) {
 // at, so a score read from any file is written back as the same number.
 std::string scoreText(double score) {
   if (score == 0) return "0";
-  char buffer[400];  // the longest fixed form of a double, 5e-324, takes 326 characters
-  const auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, score, std::chars_format::fixed);
-  if (ec != std::errc()) return common::numberText(score);
-  return std::string(buffer, end);
+  return common::shortestDecimalText(score, common::DecimalForm::Fixed);
 }
 
 using SteadyClock = std::chrono::steady_clock;

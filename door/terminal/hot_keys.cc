@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/whole_number.h"
 #include "door/exits.h"
 #include "door/failure.h"
 #include "door/terminal/colour.h"
@@ -107,7 +108,7 @@ void statusBar(DoorSession& s) {
   // title after it, and only a name that would reach the speed is cut.
   constexpr int kSpeedColumn = 60;
   const std::string title = s.gameTitle + " " + s.versionText;
-  int titleColumn = static_cast<int>(std::floor((79.0 - title.size()) / 2));
+  int titleColumn = static_cast<int>(common::floorOf((79.0 - title.size()) / 2));
   screen.moveCursor(24, 2);
   screen.write(s.callerName.substr(0, kSpeedColumn - 3));
   if (screen.cursorCol() > titleColumn) titleColumn = screen.cursorCol() + 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/text.h"
+#include "common/whole_number.h"
 #include "door/exits.h"
 #include "door/terminal/output.h"
 #include "door/terminal/time_limit.h"
@@ -106,7 +107,7 @@ void checkCarrier(DoorSession& s) {
   for (int i = 0; i < 4; ++i) screen.newline();
   screen.setColour(12, 0);
   const std::string message = "Carrier Dropped - Returning to " + s.config.bbsName;
-  int column = static_cast<int>(std::floor((51.0 - s.config.bbsName.size()) / 2));
+  int column = static_cast<int>(common::floorOf((51.0 - s.config.bbsName.size()) / 2));
   if (column < 1) column = 1;
   screen.moveCursor(screen.cursorRow(), column);
   screen.write(message);

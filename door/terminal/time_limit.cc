@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/text.h"
+#include "common/whole_number.h"
 #include "door/exits.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/output.h"
@@ -15,13 +16,13 @@ namespace door {
 namespace {
 
 long minutesLeft(DoorSession& s) {
-  return static_cast<long>(std::floor((s.sessionEnd - secondsOfDay(s)) / 60.0));
+  return static_cast<long>(common::floorOf((s.sessionEnd - secondsOfDay(s)) / 60.0));
 }
 
 }  // namespace
 
 long secondsOfDay(DoorSession& s) {
-  return static_cast<long>(std::floor(secondsSinceMidnight(s)));
+  return static_cast<long>(common::floorOf(secondsSinceMidnight(s)));
 }
 
 double secondsSinceMidnight(DoorSession& s) {
