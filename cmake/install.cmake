@@ -118,10 +118,13 @@ The caller chases the computer's piece across a ten-by-ten board for a monthly
 score table. The set-up program, skamp-setup, writes SKAMP.CFG and the board's
 batch file.
 A template door directory is installed in /usr/share/skamp-door.")
+# ncursesw is loaded at run time, when there is a sysop terminal to paint, so dpkg-shlibdeps
+# cannot see it: it is named here. GCC's C++ runtime is linked into the programs.
 find_program(SKAMP_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(SKAMP_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6 (>= 6)")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libncursesw6 (>= 6)")
 endif()
 include(CPack)

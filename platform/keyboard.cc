@@ -2,7 +2,6 @@
 // or 0 and a PC scan code), with assignments applied and trapped keys served by their handlers.
 #include "platform/keyboard.h"
 
-#include <curses.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "common/code_page_437.h"
+#include "platform/curses_library.h"
 #include "platform/painter.h"
 
 namespace platform {
@@ -208,10 +208,11 @@ void Keyboard::assign(const std::string& key, const std::string& text) {
 }
 
 void Keyboard::readTerminal() {
-  if (!terminalHeld()) return;  // curses is gone
+  const CursesLibrary* lib = cursesLibrary();
+  if (!terminalHeld() || !lib) return;  // curses is gone
   wint_t c;
   for (;;) {
-    int kind = get_wch(&c);
+    int kind = lib->readWideKey(*lib->standardScreen, &c);
     if (kind == ERR) return;
     if (kind == KEY_CODE_YES) {
       if (c == KEY_ENTER) {

@@ -2,11 +2,11 @@
 // and the colour pairs handed out so far.
 #include "platform/painter.h"
 
-#include <curses.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -18,9 +18,7 @@
 #include <utility>
 
 #include "common/code_page_437.h"
-
-// Last: term.h defines the terminal's capabilities as macros (lines, columns, ...).
-#include <term.h>
+#include "platform/curses_library.h"
 
 namespace platform {
 
@@ -38,16 +36,16 @@ void restoreAtExit();
 
 class CursesPainter : public Painter {
  public:
-  explicit CursesPainter(SCREEN* term) : term_(term) {
-    raw();  // Ctrl-C and friends arrive as keys; the programs have their own ways out
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(25);
-    if (has_colors() && start_color() == OK) {
-      colours_ = COLORS;
-      pairs_ = COLOR_PAIRS;
+  CursesPainter(const CursesLibrary& lib, SCREEN* term) : lib_(lib), term_(term) {
+    lib_.rawMode();  // Ctrl-C and friends arrive as keys; the programs have their own ways out
+    lib_.noEcho();
+    lib_.noNewlineMapping();
+    lib_.keypadMode(window(), TRUE);
+    lib_.noDelay(window(), TRUE);
+    lib_.setEscapeDelay(25);
+    if (lib_.hasColours() && lib_.startColours() == OK) {
+      colours_ = *lib_.colourCount;
+      pairs_ = *lib_.pairCount;
     }
     live = this;
     static const bool hooked = (std::atexit(restoreAtExit), true);
@@ -59,12 +57,12 @@ class CursesPainter : public Painter {
     if (!term_) return;
     last_ = &screen;
     bool changed = false;
-    if (LINES != lines_ || COLS != cols_) {  // a resize: everything again
-      lines_ = LINES;
-      cols_ = COLS;
+    if (*lib_.lineCount != lines_ || *lib_.columnCount != cols_) {  // a resize: everything again
+      lines_ = *lib_.lineCount;
+      cols_ = *lib_.columnCount;
       for (auto& row : drawn_) row.fill(std::nullopt);
-      clearok(stdscr, TRUE);
-      erase();
+      lib_.clearOk(window(), TRUE);
+      lib_.eraseWindow(window());
       changed = true;
     }
     if (screen.dirty()) {
@@ -83,29 +81,31 @@ class CursesPainter : public Painter {
     const std::pair<int, int> at{screen.cursorRow(), screen.cursorCol()};
     if (visible != cursorShown_ || at != cursorAt_) changed = true;
     if (visible != cursorShown_) {
-      curs_set(visible ? 1 : 0);
+      lib_.setCursorVisibility(visible ? 1 : 0);
       cursorShown_ = visible;
     }
     cursorAt_ = at;
     if (changed) {
-      if (at.first <= lines_ && at.second <= cols_) move(at.first - 1, at.second - 1);
-      refresh();
+      if (at.first <= lines_ && at.second <= cols_)
+        lib_.moveCursor(window(), at.first - 1, at.second - 1);
+      lib_.refreshWindow(window());
     }
-    for (; bellsRung_ < screen.bellCount(); ++bellsRung_) beep();
+    for (; bellsRung_ < screen.bellCount(); ++bellsRung_) lib_.ringBell();
     screen.markClean();
   }
 
   void close() override {
     if (!term_) return;
     if (tooSmall()) redrawRow(lines_);  // the notice gives way to what the row holds
-    if (!cursorShown_) curs_set(1);
-    refresh();
-    endwin();
+    if (!cursorShown_) lib_.setCursorVisibility(1);
+    lib_.refreshWindow(window());
+    lib_.endWindows();
     // The door's last words (an error, the time limit, a goodbye) must stay on the sysop's
     // terminal. Leaving an alternate screen takes them away, so the last screen is written
     // once more on the normal one.
-    if (exit_ca_mode != nullptr && *exit_ca_mode != '\0') drawOnNormalScreen();
-    delscreen(term_);
+    const char* leaveAlternate = capability("rmcup");
+    if (leaveAlternate != nullptr && *leaveAlternate != '\0') drawOnNormalScreen();
+    lib_.deleteScreen(term_);
     term_ = nullptr;
     if (live == this) live = nullptr;
   }
@@ -119,10 +119,11 @@ class CursesPainter : public Painter {
     const std::string notice = "This terminal is " + std::to_string(cols_) + "x" +
                                std::to_string(lines_) +
                                ": the door needs 80x25 (its status bar is on rows 24 and 25)";
-    attrset(A_REVERSE);
-    mvaddnstr(lines_ - 1, 0, notice.c_str(), cols_);
-    clrtoeol();
-    attrset(A_NORMAL);
+    lib_.setAttributes(window(), A_REVERSE);
+    lib_.moveCursor(window(), lines_ - 1, 0);
+    lib_.addText(window(), notice.c_str(), cols_);
+    lib_.clearToLineEnd(window());
+    lib_.setAttributes(window(), A_NORMAL);
     // The row's cells are drawn again once the terminal is large enough or the door ends.
     if (lines_ >= 1 && lines_ <= Screen::kRows) drawn_[lines_ - 1].fill(std::nullopt);
   }
@@ -151,21 +152,21 @@ class CursesPainter : public Painter {
     auto put = [&out](const char* seq) {
       if (seq != nullptr && seq != reinterpret_cast<const char*>(-1)) out += seq;
     };
-    put(clear_screen);
+    put(capability("clear"));
     int penFg = -1, penBg = -1;  // none set yet
     for (int r = 1; r <= rows; ++r) {
       int end = std::min(cols_, Screen::kCols);
       while (end >= 1 && isBlank(drawn_[r - 1][end - 1])) --end;
-      put(tiparm(cursor_address, r - 1, 0));
+      put(format(capability("cup"), r - 1, 0));
       for (int c = 1; c <= end; ++c) {
         const Cell cell = drawn_[r - 1][c - 1].value_or(Cell{});
         if (penFg != cell.fg || penBg != cell.bg) {
-          put(exit_attribute_mode);
-          if (cell.fg >= 16) put(enter_blink_mode);
-          if ((cell.fg & 15) >= 8 && colours_ < 16) put(enter_bold_mode);
+          put(capability("sgr0"));
+          if (cell.fg >= 16) put(capability("blink"));
+          if ((cell.fg & 15) >= 8 && colours_ < 16) put(capability("bold"));
           if (colours_ >= 8) {
-            put(tiparm(set_a_foreground, cursesColour(cell.fg & 15)));
-            put(tiparm(set_a_background,
+            put(format(capability("setaf"), cursesColour(cell.fg & 15)));
+            put(format(capability("setab"),
                        cursesColour(colours_ >= 16 ? cell.bg & 15 : cell.bg & 7)));
           }
           penFg = cell.fg;
@@ -177,10 +178,10 @@ class CursesPainter : public Painter {
             std::wcrtomb(bytes, static_cast<wchar_t>(common::cp437Glyph(cell.ch)), &state);
         out.append(n == static_cast<std::size_t>(-1) ? "?" : std::string(bytes, n));
       }
-      put(exit_attribute_mode);
+      put(capability("sgr0"));
       penFg = penBg = -1;
     }
-    put(tiparm(cursor_address, rows, 0));
+    put(format(capability("cup"), rows, 0));
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
   }
@@ -201,9 +202,9 @@ class CursesPainter : public Painter {
     if (fg >= 8 && colours_ < 16) attrs |= A_BOLD;
     wchar_t text[2] = {static_cast<wchar_t>(common::cp437Glyph(cell.ch)), L'\0'};
     cchar_t cc;
-    setcchar(&cc, text, attrs, pairFor(fg, bg), nullptr);
+    lib_.makeWideCell(&cc, text, attrs, pairFor(fg, bg), nullptr);
     // The bottom right corner reports an error for the cursor it cannot advance; it is drawn.
-    mvadd_wch(row - 1, col - 1, &cc);
+    if (lib_.moveCursor(window(), row - 1, col - 1) != ERR) lib_.addWideCell(window(), &cc);
   }
 
   // Pairs are handed out as colours first appear; the programs use only a few.
@@ -218,11 +219,22 @@ class CursesPainter : public Painter {
       return (pc >= 8 && colours_ >= 16) ? static_cast<short>(base + 8) : base;
     };
     // Only 8 backgrounds without a 16-colour terminal: a bright background shows dark.
-    init_pair(static_cast<short>(next), colour(fg), colours_ >= 16 ? colour(bg) : colour(bg & 7));
+    lib_.initPair(static_cast<short>(next), colour(fg), colours_ >= 16 ? colour(bg) : colour(bg & 7));
     pairNumbers_[key] = static_cast<short>(next);
     return static_cast<short>(next);
   }
 
+  // The terminal's string capability (nullptr when it has none).
+  const char* capability(const char* name) const {
+    const char* value = lib_.stringCapability(name);
+    return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+  }
+  const char* format(const char* capability, int a, int b = 0) const {
+    return capability ? lib_.formatCapability(capability, a, b) : nullptr;
+  }
+  WINDOW* window() const { return *lib_.standardScreen; }
+
+  const CursesLibrary& lib_;
   SCREEN* term_;
   int colours_ = 0;
   int pairs_ = 0;
@@ -248,11 +260,19 @@ bool terminalHeld() {
 
 std::unique_ptr<Painter> Painter::openTerminal() {
   if (!isatty(STDOUT_FILENO) || !isatty(STDIN_FILENO)) return nullptr;
+  std::string why;
+  const CursesLibrary* lib = cursesLibrary(&why);
+  if (!lib) {
+    // Standard error is the sysop's terminal here: the one place to say why it stays blank.
+    std::fprintf(stderr, "%s: no screen for the sysop: %s\n", program_invocation_short_name,
+                 why.c_str());
+    return nullptr;
+  }
   std::setlocale(LC_ALL, "");
   // newterm, unlike initscr, returns instead of ending the program on an unknown terminal.
-  SCREEN* term = newterm(nullptr, stdout, stdin);
+  SCREEN* term = lib->newTerminal(nullptr, stdout, stdin);
   if (!term) return nullptr;
-  return std::make_unique<CursesPainter>(term);
+  return std::make_unique<CursesPainter>(*lib, term);
 }
 
 }  // namespace platform
