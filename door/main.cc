@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,15 @@
 #include "platform/console.h"
 #include "platform/diagnostics.h"
 #include "platform/hangup_signal.h"
+
+// An exception nothing caught ends the program at once. The C++ library's own handler would
+// first write the exception's name to standard error, which may be the caller's line, and links
+// a whole C++ name demangler into the door for it.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  std::abort();
+}
+}  // namespace __gnu_cxx
 
 namespace {
 
