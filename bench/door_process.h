@@ -38,8 +38,9 @@ class DoorDirectory : public test_support::DoorDirectory {
   explicit DoorDirectory(const std::string& device);
 };
 
-// `prefix... SKAMP SKAMP.CFG arguments...` started in a directory, with standard input, output and error on
-// /dev/null (a board's door with no sysop terminal). Killed if still running when destroyed.
+// `prefix... SKAMP SKAMP.CFG arguments...` started in a directory, with standard input, output and
+// error on /dev/null (a board's door with no sysop terminal). Killed if still running when
+// destroyed.
 class DoorProcess {
  public:
   DoorProcess(const std::string& dir, const std::vector<std::string>& prefix = {},

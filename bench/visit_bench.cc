@@ -133,8 +133,7 @@ void cut(const LineTraffic& t, Segments& s, const std::string& clear = kFormFeed
     const auto next = all.find(bench::kMovePrompt, begin);
     if (next == std::string::npos) break;
     const std::string between = all.substr(begin, next - begin);
-    if (between.find(clear) != std::string::npos ||
-        between.find(kBoardPause) != std::string::npos)
+    if (between.find(clear) != std::string::npos || between.find(kBoardPause) != std::string::npos)
       continue;
     add(s.moveBytes, s.moveWrites, begin, next + bench::kMovePrompt.size());
     const auto update = all.compare(begin, 2, "\r\n") == 0 ? begin + 2 : begin;
@@ -251,8 +250,8 @@ int main(int argc, char** argv) {
       {"Game move, the update alone: write() calls", s.updateWrites, "", 0, basis(s.updateWrites)});
   printRow({"Round screen in UTF-8 (--charset utf8): bytes", utf8.roundBytes, "B", 0,
             basis(utf8.roundBytes)});
-  printRow({"Round screen in UTF-8: write() calls", utf8.roundWrites, "", 0,
-            basis(utf8.roundWrites)});
+  printRow(
+      {"Round screen in UTF-8: write() calls", utf8.roundWrites, "", 0, basis(utf8.roundWrites)});
   const std::string timedVisits = bench::counted(timedRuns, "visit");
   auto timedBasis = [&](const std::vector<double>& v) {
     return bench::counted(static_cast<long>(v.size()), "sample") + ", " + timedVisits;

@@ -19,8 +19,7 @@ inline double withSignOf(double whole, double value) {
 
 inline double truncOf(double value) {
   if (!(std::fabs(value) < whole_number_detail::kAllWhole)) return value;  // NaN, inf, huge
-  return whole_number_detail::withSignOf(static_cast<double>(static_cast<long long>(value)),
-                                         value);
+  return whole_number_detail::withSignOf(static_cast<double>(static_cast<long long>(value)), value);
 }
 
 inline double floorOf(double value) {

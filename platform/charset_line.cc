@@ -62,8 +62,7 @@ Charset CharsetLine::detect(std::chrono::milliseconds timeout) {
   std::string held;  // the answer so far
   int column = 0;
   while (column == 0) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     const auto byte = line_->readByte(static_cast<int>(left));
     if (!byte) {

@@ -17,38 +17,38 @@ namespace platform {
 struct CursesLibrary {
   // The library's variables.
   WINDOW** standardScreen;  // stdscr
-  int* lineCount;  // LINES
-  int* columnCount;  // COLS
-  int* colourCount;  // COLORS
-  int* pairCount;  // COLOR_PAIRS
+  int* lineCount;           // LINES
+  int* columnCount;         // COLS
+  int* colourCount;         // COLORS
+  int* pairCount;           // COLOR_PAIRS
 
   // Its functions, each named after what it does (the library's own name after it).
-  decltype(&::newterm) newTerminal;  // newterm
-  decltype(&::delscreen) deleteScreen;  // delscreen
-  decltype(&::endwin) endWindows;  // endwin
-  decltype(&::raw) rawMode;  // raw
-  decltype(&::noecho) noEcho;  // noecho
-  decltype(&::nonl) noNewlineMapping;  // nonl
-  decltype(&::keypad) keypadMode;  // keypad
-  decltype(&::nodelay) noDelay;  // nodelay
-  decltype(&::set_escdelay) setEscapeDelay;  // set_escdelay
-  decltype(&::has_colors) hasColours;  // has_colors
-  decltype(&::start_color) startColours;  // start_color
-  decltype(&::init_pair) initPair;  // init_pair
-  decltype(&::clearok) clearOk;  // clearok
-  decltype(&::werase) eraseWindow;  // werase
-  decltype(&::wmove) moveCursor;  // wmove
-  decltype(&::wrefresh) refreshWindow;  // wrefresh
+  decltype(&::newterm) newTerminal;           // newterm
+  decltype(&::delscreen) deleteScreen;        // delscreen
+  decltype(&::endwin) endWindows;             // endwin
+  decltype(&::raw) rawMode;                   // raw
+  decltype(&::noecho) noEcho;                 // noecho
+  decltype(&::nonl) noNewlineMapping;         // nonl
+  decltype(&::keypad) keypadMode;             // keypad
+  decltype(&::nodelay) noDelay;               // nodelay
+  decltype(&::set_escdelay) setEscapeDelay;   // set_escdelay
+  decltype(&::has_colors) hasColours;         // has_colors
+  decltype(&::start_color) startColours;      // start_color
+  decltype(&::init_pair) initPair;            // init_pair
+  decltype(&::clearok) clearOk;               // clearok
+  decltype(&::werase) eraseWindow;            // werase
+  decltype(&::wmove) moveCursor;              // wmove
+  decltype(&::wrefresh) refreshWindow;        // wrefresh
   decltype(&::curs_set) setCursorVisibility;  // curs_set
-  decltype(&::beep) ringBell;  // beep
-  decltype(&::wattrset) setAttributes;  // wattrset
-  decltype(&::waddnstr) addText;  // waddnstr
-  decltype(&::wclrtoeol) clearToLineEnd;  // wclrtoeol
-  decltype(&::setcchar) makeWideCell;  // setcchar
-  decltype(&::wadd_wch) addWideCell;  // wadd_wch
-  decltype(&::wget_wch) readWideKey;  // wget_wch
-  decltype(&::tigetstr) stringCapability;  // tigetstr
-  decltype(&::tiparm) formatCapability;  // tiparm
+  decltype(&::beep) ringBell;                 // beep
+  decltype(&::wattrset) setAttributes;        // wattrset
+  decltype(&::waddnstr) addText;              // waddnstr
+  decltype(&::wclrtoeol) clearToLineEnd;      // wclrtoeol
+  decltype(&::setcchar) makeWideCell;         // setcchar
+  decltype(&::wadd_wch) addWideCell;          // wadd_wch
+  decltype(&::wget_wch) readWideKey;          // wget_wch
+  decltype(&::tigetstr) stringCapability;     // tigetstr
+  decltype(&::tiparm) formatCapability;       // tiparm
 };
 
 // The library, loaded on the first call; nullptr when it cannot be loaded, with the reason in

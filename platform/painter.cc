@@ -219,7 +219,8 @@ class CursesPainter : public Painter {
       return (pc >= 8 && colours_ >= 16) ? static_cast<short>(base + 8) : base;
     };
     // Only 8 backgrounds without a 16-colour terminal: a bright background shows dark.
-    lib_.initPair(static_cast<short>(next), colour(fg), colours_ >= 16 ? colour(bg) : colour(bg & 7));
+    lib_.initPair(static_cast<short>(next), colour(fg),
+                  colours_ >= 16 ? colour(bg) : colour(bg & 7));
     pairNumbers_[key] = static_cast<short>(next);
     return static_cast<short>(next);
   }

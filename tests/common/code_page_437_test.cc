@@ -97,9 +97,18 @@ TEST(CodePage437, BytesForTypedCharacters) {
     char32_t typed;
     std::optional<unsigned char> byte;
   } cases[] = {
-      {U'a', 'a'},         {U'\x7f', 127},      {U'\r', '\r'},          {U'\u00E9', 130},
-      {U'\u00C4', 142},    {U'\u263A', 1},      {U'\u2190', std::nullopt}, {U'\u2192', 26},        {U'\u2022', std::nullopt},
-      {U'\u25D8', std::nullopt}, {U'\u2302', std::nullopt}, {U'\u20AC', std::nullopt},
+      {U'a', 'a'},
+      {U'\x7f', 127},
+      {U'\r', '\r'},
+      {U'\u00E9', 130},
+      {U'\u00C4', 142},
+      {U'\u263A', 1},
+      {U'\u2190', std::nullopt},
+      {U'\u2192', 26},
+      {U'\u2022', std::nullopt},
+      {U'\u25D8', std::nullopt},
+      {U'\u2302', std::nullopt},
+      {U'\u20AC', std::nullopt},
       {U'\U0001F600', std::nullopt},
   };
   for (const Case& c : cases)

@@ -75,7 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Delete (127), the Backspace key of most terminals today, and 7 erase as backspace
         // does: 7, Backspace, 2 is 2.
         EditCase{"DeleteAndSevenErase", "ab\x7f\x07\r", "", "ab\x08 \x08\x08 \x08\r\n"},
-        EditCase{"SevenDeleteTwo", "7\x7f" "2\r", "2", "7\x08 \x08" "2\r\n"},
+        EditCase{"SevenDeleteTwo",
+                 "7\x7f"
+                 "2\r",
+                 "2",
+                 "7\x08 \x08"
+                 "2\r\n"},
         // Control characters other than those are ignored without echo.
         EditCase{"OtherControlsIgnored", "a\x1b\x01\nb\r", "ab", "ab\r\n"},
         // Bytes from 128 up are characters of the caller's code page.

@@ -99,7 +99,9 @@ TEST(OperatorProgram, HelpPrintsTheUsageAndTouchesNothing) {
   TempDir dir("skamp-help-");
   const Outcome o = runDoor(dir.path(), {"--help"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_TRUE(o.out.starts_with("Usage: SKAMP CONFIG-FILE [--stdio | --socket FD] [--charset SET]\n")) << o.out;
+  EXPECT_TRUE(
+      o.out.starts_with("Usage: SKAMP CONFIG-FILE [--stdio | --socket FD] [--charset SET]\n"))
+      << o.out;
   EXPECT_NE(o.out.find("man SKAMP"), std::string::npos);
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(dir.names().empty());

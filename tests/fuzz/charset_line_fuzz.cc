@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the terminal sends, decoded: every character the door gets was sent in UTF-8 (unless
   // the question found a code page 437 terminal, whose bytes pass as they are).
   std::string written;
-  platform::CharsetLine line(std::make_unique<Terminal>(typed, written),
-                             platform::Charset::Utf8, true);
+  platform::CharsetLine line(std::make_unique<Terminal>(typed, written), platform::Charset::Utf8,
+                             true);
   if (detectFirst) line.detect(std::chrono::milliseconds(1));
   const std::string got = readAll(line);
   check(got.size() <= typed.size(), "more characters than bytes sent");

@@ -4,10 +4,14 @@
 #include "platform/charset_line.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 
+#include "platform/telnet_line.h"
 #include "tests/support/fake_line.h"
 
 namespace platform {
@@ -35,8 +39,7 @@ TEST(CharsetLine, WritesUtf8AndClearsWithAnsiForAColourCaller) {
     bool clearWithAnsi;
     std::string expected;
   } cases[] = {
-      {Charset::Utf8, true,
-       "\x1b[2J\x1b[H\x1b[1;37;40m╔═╗\r\n║☺ ☻║█▄▀▓\r\n« Café »\x07\x08 \x08"},
+      {Charset::Utf8, true, "\x1b[2J\x1b[H\x1b[1;37;40m╔═╗\r\n║☺ ☻║█▄▀▓\r\n« Café »\x07\x08 \x08"},
       {Charset::Utf8, false, "\x0c\x1b[1;37;40m╔═╗\r\n║☺ ☻║█▄▀▓\r\n« Café »\x07\x08 \x08"},
       {Charset::Cp437, true, kDoorBytes},
   };
@@ -57,11 +60,30 @@ TEST(CharsetLine, DecodesWhatTheCallerTypesIntoCodePage437) {
       {"ASCII and controls", "ab\r\x7f\x08", "ab\r\x7f\x08"},
       {"accented letters", "Caf\xC3\xA9 \xC3\x84", "Caf\x82 \x8E"},
       {"a face", "\xE2\x98\xBA", "\x01"},
-      {"no such character", "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", "abc"},
-      {"cut short", "a\xC3" "b\xE2\x95" "c", "abc"},
-      {"stray and invalid bytes", "\x80" "a\xFF" "b\xC0\xAF" "c", "abc"},
-      {"a surrogate", "\xED\xA0\x80" "d", "d"},
-      {"a control's glyph", "\xE2\x80\xA2\xE2\x97\x98" "e", "e"},
+      {"no such character",
+       "a\xE2\x82\xAC"
+       "b\xF0\x9F\x98\x80"
+       "c",
+       "abc"},
+      {"cut short",
+       "a\xC3"
+       "b\xE2\x95"
+       "c",
+       "abc"},
+      {"stray and invalid bytes",
+       "\x80"
+       "a\xFF"
+       "b\xC0\xAF"
+       "c",
+       "abc"},
+      {"a surrogate",
+       "\xED\xA0\x80"
+       "d",
+       "d"},
+      {"a control's glyph",
+       "\xE2\x80\xA2\xE2\x97\x98"
+       "e",
+       "e"},
   };
   for (const Case& c : cases) {
     FakeCaller caller;
@@ -143,6 +165,42 @@ TEST(CharsetLine, DetectStopsWhenTheCallerHangsUp) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(line.detect(10s), Charset::Cp437);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+// On a telnet socket the framing stays beneath the translation: the door's 255 goes out as the
+// UTF-8 of a no-break space (no 255 at all on the wire, so nothing to double), and a telnet
+// command in the middle of a typed character is taken out before the character is decoded.
+TEST(CharsetLine, TelnetFramingStaysBeneath) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const int caller = fds[1];
+  CharsetLine line(std::make_unique<TelnetLine>(fds[0]), Charset::Utf8, true);
+  auto receive = [&] {
+    std::string got;
+    char buffer[256];
+    pollfd ready{caller, POLLIN, 0};
+    while (poll(&ready, 1, 200) > 0) {
+      const ssize_t n = read(caller, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  receive();  // the telnet offer
+  line.write("\xFF\xC9");
+  EXPECT_EQ(receive(), "\xC2\xA0\xE2\x95\x94");
+  // An e acute split by IAC NOP, then IAC IAC (a 255 that is no UTF-8), then a.
+  const std::string typed =
+      "\xC3\xFF\xF1\xA9\xFF\xFF"
+      "a";
+  ASSERT_EQ(write(caller, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::string read;
+  for (int i = 0; i < 20 && read.size() < 2; ++i)
+    if (const auto b = line.readByte(100)) read += static_cast<char>(*b);
+  EXPECT_EQ(read,
+            "\x82"
+            "a");
+  close(caller);
 }
 
 }  // namespace
