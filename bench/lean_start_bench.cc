@@ -3,11 +3,14 @@
 // waiting at its first Enter prompt, each with a pseudo-terminal as standard input and output
 // and no sysop terminal. For each: exec to the first byte, the peak resident set (VmHWM) and the
 // private memory (USS: pages no other process maps) once it waits, and SKAMP's figures as
-// ratios to the floor's, run by run.
+// ratios to the floor's, run by run. Then the private memory of a second SKAMP started while the
+// first one waits: what each further node of a board costs, once the pages of the program
+// itself are shared.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,8 +40,10 @@ double kiB(const std::string& path, const std::vector<std::string>& names) {
   return total;
 }
 
-// The program on a fresh pseudo-terminal in a fresh door directory, up to its prompt.
-bool measure(const std::string& program, const std::vector<std::string>& argv, Sample& sample) {
+// The program on a fresh pseudo-terminal in a fresh door directory, up to its prompt; then
+// whileWaiting, if given, runs while it still waits there.
+bool measure(const std::string& program, const std::vector<std::string>& argv, Sample& sample,
+             const std::function<bool()>& whileWaiting = {}) {
   bench::CallerLine line;
   bench::DoorDirectory dir(line.slavePath());
   int clockPipe[2];
@@ -68,7 +73,7 @@ bool measure(const std::string& program, const std::vector<std::string>& argv, S
   const std::string proc = "/proc/" + std::to_string(child.pid());
   sample.hwmKiB = kiB(proc + "/status", {"VmHWM"});
   sample.ussKiB = kiB(proc + "/smaps_rollup", {"Private_Clean", "Private_Dirty"});
-  return true;
+  return !whileWaiting || whileWaiting();
 }
 
 }  // namespace
@@ -77,11 +82,13 @@ int main(int argc, char** argv) {
   const int runs = bench::intOption(argc, argv, "--runs", 7);
   const std::string floorProgram = SKAMP_BINARY_DIR "/bench/floor_prompt";
   std::vector<double> floorByte, floorHwm, floorUss, doorByte, doorHwm, doorUss;
-  std::vector<double> byteRatio, hwmRatio, ussRatio;
+  std::vector<double> byteRatio, hwmRatio, ussRatio, secondDoorUss;
   for (int run = 0; run < runs; ++run) {
-    Sample base, door;
+    Sample base, door, second;
+    const std::vector<std::string> skamp = {"SKAMP", "SKAMP.CFG", "--stdio"};
     if (!measure(floorProgram, {"floor_prompt"}, base) ||
-        !measure(test_support::skampPath(), {"SKAMP", "SKAMP.CFG", "--stdio"}, door)) {
+        !measure(test_support::skampPath(), skamp, door,
+                 [&] { return measure(test_support::skampPath(), skamp, second); })) {
       std::fprintf(stderr, "lean_start_bench: a program did not reach its prompt\n");
       return 1;
     }
@@ -94,6 +101,7 @@ int main(int argc, char** argv) {
     byteRatio.push_back(door.firstByteMs / base.firstByteMs);
     hwmRatio.push_back(door.hwmKiB / base.hwmKiB);
     ussRatio.push_back(door.ussKiB / base.ussKiB);
+    secondDoorUss.push_back(second.ussKiB);
   }
   const std::string basis = bench::counted(runs, "run") + ", side by side";
   using bench::printRow;
@@ -106,5 +114,6 @@ int main(int argc, char** argv) {
   printRow({"Floor: private memory (USS) at the prompt", floorUss, "kB", 0, basis});
   printRow({"SKAMP: private memory (USS) at the first prompt", doorUss, "kB", 0, basis});
   printRow({"SKAMP / floor: USS", ussRatio, "×", 1, basis});
+  printRow({"SKAMP: USS of a second door while the first waits", secondDoorUss, "kB", 0, basis});
   return 0;
 }
