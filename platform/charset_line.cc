@@ -59,9 +59,9 @@ Charset CharsetLine::detect(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   line_->write(std::string(kProbe));
   const auto deadline = Clock::now() + timeout;
-  std::string held;  // the answer so far
-  int column = 0;
-  while (column == 0) {
+  answerMayCome_ = true;
+  answerColumn_ = 0;
+  while (answerMayCome_) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     const auto byte = line_->readByte(static_cast<int>(left));
@@ -69,30 +69,11 @@ Charset CharsetLine::detect(std::chrono::milliseconds timeout) {
       if (!line_->carrier()) break;
       continue;
     }
-    if (held.empty() && *byte != kEscape) {
-      unread_ += static_cast<char>(*byte);
-      continue;
-    }
-    held += static_cast<char>(*byte);
-    switch (matchAnswer(held)) {
-      case Answer::Partial:
-        break;
-      case Answer::Complete:
-        column = answerColumn(held);
-        held.clear();
-        break;
-      case Answer::NotOne:
-        // Keys the caller pressed: kept, as typed, for the door to read.
-        unread_ += held;
-        held.clear();
-        break;
-    }
+    // Keys the caller pressed meanwhile are kept, as typed, for the door to read.
+    screenForAnswer(*byte, unread_);
   }
-  if (column == 0) {
-    answerMayCome_ = true;
-    answerHeld_ = held;
-  }
-  charset_ = column == 2 ? Charset::Utf8 : Charset::Cp437;
+  // Past the time-out the answer may still come: readByte() keeps looking for it.
+  charset_ = answerColumn_ == 2 ? Charset::Utf8 : Charset::Cp437;
   line_->write(std::string(kProbeErase));
   return charset_;
 }
@@ -104,14 +85,14 @@ std::optional<unsigned char> CharsetLine::readByte(int waitMs) {
       ready_.erase(0, 1);
       return byte;
     }
-    std::optional<unsigned char> raw;
+    // Keys typed during the probe have been told from its answer already.
     if (!unread_.empty()) {
-      raw = static_cast<unsigned char>(unread_[0]);
+      decode(static_cast<unsigned char>(unread_[0]));
       unread_.erase(0, 1);
-    } else {
-      raw = line_->readByte(waitMs);
-      waitMs = 0;
+      continue;
     }
+    const auto raw = line_->readByte(waitMs);
+    waitMs = 0;
     // Part of a character, or nothing at all: the rest comes with a later read.
     if (!raw) return std::nullopt;
     take(*raw);
@@ -119,8 +100,18 @@ std::optional<unsigned char> CharsetLine::readByte(int waitMs) {
 }
 
 void CharsetLine::take(unsigned char raw) {
-  if (!answerMayCome_ || (answerHeld_.empty() && raw != kEscape)) {
+  if (!answerMayCome_) {
     decode(raw);
+    return;
+  }
+  std::string passed;
+  screenForAnswer(raw, passed);
+  for (char c : passed) decode(static_cast<unsigned char>(c));
+}
+
+void CharsetLine::screenForAnswer(unsigned char raw, std::string& passed) {
+  if (answerHeld_.empty() && raw != kEscape) {
+    passed += static_cast<char>(raw);
     return;
   }
   answerHeld_ += static_cast<char>(raw);
@@ -128,15 +119,14 @@ void CharsetLine::take(unsigned char raw) {
     case Answer::Partial:
       return;
     case Answer::Complete:
+      answerColumn_ = answerColumn(answerHeld_);
       answerMayCome_ = false;
       answerHeld_.clear();
       return;
-    case Answer::NotOne: {
-      const std::string keys = std::move(answerHeld_);
+    case Answer::NotOne:
+      passed += answerHeld_;
       answerHeld_.clear();
-      for (char c : keys) decode(static_cast<unsigned char>(c));
       return;
-    }
   }
 }
 

@@ -47,24 +47,28 @@ class CharsetLine : public CallerLine {
   bool isCallersFile(int fd) const override { return line_->isCallersFile(fd); }
 
  private:
-  // One byte as it came off the line: into the late-answer filter, then the decoder.
+  // One byte as it came off the line: past the probe's answer, if it may still come, then
+  // into the decoder.
   void take(unsigned char raw);
   void decode(unsigned char raw);
 
   std::unique_ptr<CallerLine> line_;
   Charset charset_;
   bool clearWithAnsi_;
-  std::string unread_;  // bytes off the line not yet taken (typed during a probe)
+  std::string unread_;  // keys typed during the probe, not yet decoded
   std::string ready_;   // code page 437 bytes for readByte()
   // The UTF-8 character being decoded: its bits so far, the bytes still to come, and the
   // smallest value its length may encode (a longer form than needed is refused).
   char32_t partial_ = 0;
   int pending_ = 0;
   char32_t least_ = 0;
-  // After a probe nobody answered in time: the start of an answer held back until it is
-  // complete (dropped) or is not one after all (passed on).
+  // While the probe's answer may come (from the probe on, until one has come): the start of an
+  // answer held back until it is complete (its column kept, the bytes dropped) or turns out
+  // to be keys the caller pressed (passed on).
+  void screenForAnswer(unsigned char raw, std::string& passed);
   bool answerMayCome_ = false;
   std::string answerHeld_;
+  int answerColumn_ = 0;
 };
 
 }  // namespace platform
