@@ -25,26 +25,17 @@ double readBack(const std::string& digits, int exponent) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-// digits + step in the last place (step is 1 or -1), keeping the exponent of the first digit.
-Decimal nextTo(Decimal d, int step) {
+// The next decimal up with as many digits (or fewer, once trailing zeros go), keeping the
+// exponent of the first digit.
+Decimal nextUp(Decimal d) {
   int i = static_cast<int>(d.digits.size()) - 1;
-  if (step > 0) {
-    while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
-    if (i < 0) {
-      d.digits.insert(d.digits.begin(), '1');
-      d.digits.pop_back();
-      ++d.exponent;
-    } else {
-      ++d.digits[i];
-    }
+  while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
+  if (i < 0) {
+    d.digits.insert(d.digits.begin(), '1');
+    d.digits.pop_back();
+    ++d.exponent;
   } else {
-    while (i >= 0 && d.digits[i] == '0') d.digits[i--] = '9';
-    if (i >= 0) --d.digits[i];
-    if (d.digits[0] == '0') {
-      d.digits.erase(0, 1);
-      d.digits += '9';
-      --d.exponent;
-    }
+    ++d.digits[i];
   }
   while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
   return d;
@@ -64,12 +55,10 @@ Decimal shortest(double value) {
       while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
       return d;
     }
-    for (int step : {1, -1}) {
-      const Decimal other = nextTo(d, step);
-      if (other.digits.size() <= static_cast<std::size_t>(n) &&
-          readBack(other.digits, other.exponent) == value)
-        return other;
-    }
+    // The nearest lies below the value, outside the narrow gap there; the next one up may be
+    // inside the wide gap above.
+    const Decimal up = nextUp(d);
+    if (readBack(up.digits, up.exponent) == value) return up;
   }
 }
 
