@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/whole_number.h"
+
 namespace common {
 
 namespace {
@@ -62,15 +64,18 @@ Decimal shortest(double value) {
   }
 }
 
-// A whole value is written with every digit of its exact value, as printf's %.0f does: the
-// shortest digits only decide how many places follow the point.
+// Every digit of a whole value, as printf's %.0f writes it.
+std::string wholeText(double value) {
+  char buffer[320];
+  std::snprintf(buffer, sizeof buffer, "%.0f", value);
+  return buffer;
+}
+
+// A whole value's shortest digits are always a whole number too, written in full; only a
+// fraction's decide how many places follow the point.
 std::string fixedText(const Decimal& d, double value) {
   const int count = static_cast<int>(d.digits.size());
-  if (d.exponent >= count - 1) {
-    char buffer[320];
-    std::snprintf(buffer, sizeof buffer, "%.0f", value);
-    return buffer;
-  }
+  if (d.exponent >= count - 1) return wholeText(value);
   if (d.exponent >= 0)
     return d.digits.substr(0, d.exponent + 1) + "." + d.digits.substr(d.exponent + 1);
   return "0." + std::string(-d.exponent - 1, '0') + d.digits;
@@ -92,6 +97,9 @@ std::string shortestDecimalText(double value, DecimalForm form) {
   const std::string sign = std::signbit(value) ? "-" : "";
   if (std::isinf(value)) return sign + "inf";
   if (value == 0) return sign + "0";
+  // A score written back to the file: whole, and in full without the search for digits.
+  if (form == DecimalForm::Fixed && value == truncOf(value))
+    return sign + wholeText(std::fabs(value));
   const Decimal d = shortest(std::fabs(value));
   const std::string fixed = fixedText(d, std::fabs(value));
   if (form == DecimalForm::Fixed) return sign + fixed;
