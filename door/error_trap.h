@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/failure.h"
+#include "door/door_failure.h"
 #include "door/session.h"
 
 namespace door {

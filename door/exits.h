@@ -3,7 +3,7 @@
 // idle time-out, the sysop's F10, the error trap) then throw DoorEnd.
 #pragma once
 
-#include "door/failure.h"
+#include "door/door_failure.h"
 #include "door/session.h"
 
 namespace door {

@@ -9,8 +9,8 @@
 
 #include "common/text.h"
 #include "common/whole_number.h"
+#include "door/door_failure.h"
 #include "door/drop_files/drop_file.h"
-#include "door/failure.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/hot_keys.h"
 #include "door/terminal/time_limit.h"

@@ -12,7 +12,7 @@
 
 #include "common/decimal_text.h"
 #include "common/text.h"
-#include "door/failure.h"
+#include "door/door_failure.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/hangup_signal.h"

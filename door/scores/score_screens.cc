@@ -10,7 +10,7 @@
 
 #include "common/door_config.h"
 #include "common/text.h"
-#include "door/failure.h"
+#include "door/door_failure.h"
 #include "door/game/game_screens.h"
 #include "door/scores/score_file.h"
 #include "door/terminal/colour.h"

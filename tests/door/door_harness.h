@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "door/door_failure.h"
 #include "door/exits.h"
-#include "door/failure.h"
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/visit.h"

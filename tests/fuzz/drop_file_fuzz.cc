@@ -18,12 +18,12 @@
 
 #include "common/door_config.h"
 #include "common/text.h"
+#include "door/door_failure.h"
 #include "door/drop_files/callinfo_bbs.h"
 #include "door/drop_files/door32_sys.h"
 #include "door/drop_files/door_sys.h"
 #include "door/drop_files/drop_file.h"
 #include "door/error_trap.h"
-#include "door/failure.h"
 #include "door/session.h"
 #include "door/startup.h"
 #include "platform/clock.h"

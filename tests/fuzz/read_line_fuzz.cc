@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "door/failure.h"
+#include "door/door_failure.h"
 #include "door/session.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/hot_keys.h"
