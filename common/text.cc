@@ -2,8 +2,8 @@
 // the result depends only on the arguments.
 #include "common/text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,11 +14,13 @@ namespace common {
 
 std::string numberText(double value) {
   if (value == 0) return "0";  // also for -0, which must not show a sign
-  char buffer[64];
   if (std::isfinite(value) && value == truncOf(value) && std::fabs(value) < 1e15) {
-    // Whole values below 1e15 are exact in a double: every digit, no exponent.
-    std::snprintf(buffer, sizeof buffer, "%.0f", value);
-    return buffer;
+    // Whole values below 1e15 are exact in a double and in a long long: every digit, no
+    // exponent. Written as an integer, without printf's floating-point machinery, which is
+    // large and which every cursor position would otherwise run.
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    return std::string(buffer, end.ptr);
   }
   // Fractions and huge values: the shortest text that reads back as the same value.
   return shortestDecimalText(value, DecimalForm::Plain);
@@ -106,7 +108,17 @@ std::string numberPrefix(const std::string& text, bool withExponent) {
 
 double leadingNumber(const std::string& text) {
   const std::string number = numberPrefix(text, false);
-  return number.empty() ? 0 : std::strtod(number.c_str(), nullptr);
+  if (number.empty()) return 0;
+  // Up to 15 digits and no fraction (every number a drop file holds) are exact when summed
+  // as digits; the rest goes to strtod, which rounds correctly.
+  const bool negative = number[0] == '-';
+  const std::size_t first = number[0] == '-' || number[0] == '+' ? 1 : 0;
+  if (number.size() - first <= 15 && number.find('.') == std::string::npos) {
+    double value = 0;
+    for (std::size_t i = first; i < number.size(); ++i) value = value * 10 + (number[i] - '0');
+    return negative ? -value : value;
+  }
+  return std::strtod(number.c_str(), nullptr);
 }
 
 double leadingDecimal(const std::string& text) {

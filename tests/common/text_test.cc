@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,6 +130,24 @@ TEST(LeadingNumber, ReadsLikeVal) {
       {"12.", 12}, {"007", 7},   {"19200", 19200}, {"1.2.3", 1.2},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.value) << c.text;
+}
+
+// Short whole numbers are summed digit by digit, longer ones read by strtod: both must give
+// strtod's value to the last bit, on either side of the switch and with signs and zeros.
+TEST(LeadingNumber, SameBitsAsStrtodAtEveryLength) {
+  std::string digits = "98765432109876543210987";
+  for (std::size_t length = 1; length <= digits.size(); ++length)
+    for (const char* sign : {"", "-", "+"})
+      for (const std::string& text :
+           {std::string(sign) + digits.substr(0, length),
+            std::string(sign) + std::string(length, '9'),
+            std::string(sign) + "0" + digits.substr(0, length - 1) + " min"}) {
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double value = leadingNumber(text);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text;
+      }
+  const double negativeZero = leadingNumber("-0");
+  EXPECT_TRUE(std::signbit(negativeZero));
 }
 
 TEST(UpperCase, AsciiLettersOnly) {
