@@ -33,6 +33,27 @@ namespace {
   throw PlatformError(failureKindFromErrno(err), doing, std::strerror(err));
 }
 
+// Everything left to read on fd, appended to bytes; 0, or the errno of a failed read. Read
+// straight into the string, which is sized from the file where it can be: no buffer on the
+// stack, and a small file in one read() and no copy.
+int readAll(int fd, std::string& bytes) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (1 << 24))
+    bytes.reserve(bytes.size() + static_cast<std::size_t>(st.st_size) + 1);  // +1: sees the end
+  for (;;) {
+    if (bytes.capacity() == bytes.size())
+      bytes.reserve(std::max<std::size_t>(4096, 2 * bytes.size()));
+    const std::size_t used = bytes.size();
+    bytes.resize(bytes.capacity());
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    const int err = n < 0 ? errno : 0;
+    bytes.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (err == EINTR) continue;
+    if (err != 0) return err;
+    if (n == 0) return 0;
+  }
+}
+
 bool exists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
@@ -148,19 +169,9 @@ std::string readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) failErrno("opening " + path);
   std::string bytes;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      failErrno("reading " + path, err);
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-  }
+  const int err = readAll(fd, bytes);
   ::close(fd);
+  if (err != 0) failErrno("reading " + path, err);
   return bytes;
 }
 
@@ -436,18 +447,10 @@ FileVersion::FileVersion(const std::string& path) : path_(followLinks(path)) {
   }
   stamp_ = stampOf<Stamp>(st);
   std::string bytes;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd_);
-      fd_ = -1;
-      failErrno("reading " + path_, err);
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+  if (const int err = readAll(fd_, bytes); err != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    failErrno("reading " + path_, err);
   }
   text_ = textOf(std::move(bytes));
 }
@@ -562,41 +565,39 @@ void FileLock::ask() {
   waiter->event = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (waiter->event < 0) failErrno("waiting for " + lockPath_);
   try {
-    std::thread(
-        [waiter, lockPath = lockPath_, op, mode] {
-          int held = waiter->fd;
-          int err = 0;
-          for (;;) {
-            if (flock(held, op) != 0) {
-              if (errno == EINTR) continue;
-              err = errno;
-              break;
-            }
-            if (stillAtPath(held, lockPath)) break;
-            ::close(held);
-            held = openLockFile(lockPath, mode);
-            if (held < 0) {
-              err = errno;
-              break;
-            }
-          }
-          if (err != 0 && held >= 0) {
-            ::close(held);
-            held = -1;
-          }
-          std::lock_guard<std::mutex> guard(waiter->mutex);
-          waiter->fd = -1;
-          if (waiter->abandoned) {
-            if (held >= 0) ::close(held);  // nobody wants it any more: let it go at once
-            return;
-          }
-          waiter->fd = held;
-          waiter->error = err;
-          waiter->done = true;
-          const std::uint64_t one = 1;
-          [[maybe_unused]] const ssize_t n = ::write(waiter->event, &one, sizeof one);
-        })
-        .detach();
+    std::thread([waiter, lockPath = lockPath_, op, mode] {
+      int held = waiter->fd;
+      int err = 0;
+      for (;;) {
+        if (flock(held, op) != 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          break;
+        }
+        if (stillAtPath(held, lockPath)) break;
+        ::close(held);
+        held = openLockFile(lockPath, mode);
+        if (held < 0) {
+          err = errno;
+          break;
+        }
+      }
+      if (err != 0 && held >= 0) {
+        ::close(held);
+        held = -1;
+      }
+      std::lock_guard<std::mutex> guard(waiter->mutex);
+      waiter->fd = -1;
+      if (waiter->abandoned) {
+        if (held >= 0) ::close(held);  // nobody wants it any more: let it go at once
+        return;
+      }
+      waiter->fd = held;
+      waiter->error = err;
+      waiter->done = true;
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(waiter->event, &one, sizeof one);
+    }).detach();
   } catch (const std::system_error& e) {
     throw PlatformError(FailureKind::Other, "waiting for " + lockPath_, e.what());
   }
