@@ -14,6 +14,16 @@
 
 namespace platform {
 
+namespace keys {
+const std::string F7("\0\x41", 2);
+const std::string F8("\0\x42", 2);
+const std::string F10("\0\x44", 2);
+const std::string Up("\0\x48", 2);
+const std::string Down("\0\x50", 2);
+const std::string Left("\0\x4B", 2);
+const std::string Right("\0\x4D", 2);
+}  // namespace keys
+
 namespace {
 
 std::string scanKey(int code) {

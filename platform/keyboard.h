@@ -14,13 +14,15 @@
 namespace platform {
 
 namespace keys {
-inline const std::string F7("\0\x41", 2);
-inline const std::string F8("\0\x42", 2);
-inline const std::string F10("\0\x44", 2);
-inline const std::string Up("\0\x48", 2);
-inline const std::string Down("\0\x50", 2);
-inline const std::string Left("\0\x4B", 2);
-inline const std::string Right("\0\x4D", 2);
+// Defined once in keyboard.cc: an inline definition here would give every file that includes
+// this header code of its own to build them at start.
+extern const std::string F7;
+extern const std::string F8;
+extern const std::string F10;
+extern const std::string Up;
+extern const std::string Down;
+extern const std::string Left;
+extern const std::string Right;
 }  // namespace keys
 
 class Keyboard {
