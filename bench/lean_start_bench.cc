@@ -28,6 +28,8 @@ struct Sample {
   double firstByteMs = 0;
   double hwmKiB = 0;
   double ussKiB = 0;
+  double codeKiB = 0;      // of the program's own code, what is resident
+  double codeSizeKiB = 0;  // and how much there is
 };
 
 // A field of a /proc file in kB, summed over every line that starts with one of the names.
@@ -38,6 +40,24 @@ double kiB(const std::string& path, const std::vector<std::string>& names) {
     for (const std::string& name : names)
       if (line.rfind(name + ":", 0) == 0) total += std::stod(line.substr(name.size() + 1));
   return total;
+}
+
+// The resident and the whole size in kB of the program's own executable mapping, from smaps.
+void ownCode(const std::string& smaps, const std::string& program, Sample& sample) {
+  std::istringstream in(test_support::readFile(smaps));
+  bool inCode = false;
+  for (std::string line; std::getline(in, line);) {
+    // A mapping's first line names it ("start-end perms offset device inode path"); the
+    // lines after it, up to the next, are its fields ("Rss:   64 kB").
+    const bool header = line.find(':') > line.find(' ');
+    if (header)
+      inCode = line.find(" r-xp ") != std::string::npos && line.size() >= program.size() &&
+               line.compare(line.size() - program.size(), program.size(), program) == 0;
+    else if (inCode && line.rfind("Size:", 0) == 0)
+      sample.codeSizeKiB = std::stod(line.substr(5));
+    else if (inCode && line.rfind("Rss:", 0) == 0)
+      sample.codeKiB = std::stod(line.substr(4));
+  }
 }
 
 // The program on a fresh pseudo-terminal in a fresh door directory, up to its prompt; then
@@ -73,6 +93,7 @@ bool measure(const std::string& program, const std::vector<std::string>& argv, S
   const std::string proc = "/proc/" + std::to_string(child.pid());
   sample.hwmKiB = kiB(proc + "/status", {"VmHWM"});
   sample.ussKiB = kiB(proc + "/smaps_rollup", {"Private_Clean", "Private_Dirty"});
+  ownCode(proc + "/smaps", program, sample);
   return !whileWaiting || whileWaiting();
 }
 
@@ -82,7 +103,8 @@ int main(int argc, char** argv) {
   const int runs = bench::intOption(argc, argv, "--runs", 7);
   const std::string floorProgram = SKAMP_BINARY_DIR "/bench/floor_prompt";
   std::vector<double> floorByte, floorHwm, floorUss, doorByte, doorHwm, doorUss;
-  std::vector<double> byteRatio, hwmRatio, ussRatio, secondDoorUss;
+  std::vector<double> byteRatio, hwmRatio, ussRatio, secondDoorUss, doorCode;
+  double codeSize = 0;
   for (int run = 0; run < runs; ++run) {
     Sample base, door, second;
     const std::vector<std::string> skamp = {"SKAMP", "SKAMP.CFG", "--stdio"};
@@ -102,6 +124,8 @@ int main(int argc, char** argv) {
     hwmRatio.push_back(door.hwmKiB / base.hwmKiB);
     ussRatio.push_back(door.ussKiB / base.ussKiB);
     secondDoorUss.push_back(second.ussKiB);
+    doorCode.push_back(door.codeKiB);
+    codeSize = door.codeSizeKiB;
   }
   const std::string basis = bench::counted(runs, "run") + ", side by side";
   using bench::printRow;
@@ -115,5 +139,11 @@ int main(int argc, char** argv) {
   printRow({"SKAMP: private memory (USS) at the first prompt", doorUss, "kB", 0, basis});
   printRow({"SKAMP / floor: USS", ussRatio, "×", 1, basis});
   printRow({"SKAMP: USS of a second door while the first waits", secondDoorUss, "kB", 0, basis});
+  // What of SKAMP's code the kernel mapped by the first prompt: the code run until then is
+  // kept together (door/link_order.ld); much more than one 64 kB window means the list is out
+  // of date (scripts/link-order).
+  char ofCode[64];
+  std::snprintf(ofCode, sizeof ofCode, ", of %.0f kB of code", codeSize);
+  printRow({"SKAMP: its own code resident at the first prompt", doorCode, "kB", 0, basis + ofCode});
   return 0;
 }
