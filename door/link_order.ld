@@ -1,7 +1,7 @@
 /* The functions SKAMP runs before its first prompt, in the order it first runs them,
    kept together at the start of its code: the kernel maps code in 64 kB windows
    around each page touched, so a door waiting at its first prompt maps only the
-   first window or two, not all of the program. Written by scripts/link-order; a
+   first window, not all of the program. Written by scripts/link-order; a
    function missing from the list is only placed with the rest. */
 SECTIONS
 {
@@ -63,7 +63,7 @@ SECTIONS
     *(.text._ZN8platform9readLinesERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN8platform12readTextFileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN8platform8readFileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
-    *(.text._ZN8platform12_GLOBAL__N_17readAllEiRNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
+    *(.text._ZN8platform12_GLOBAL__N_17readAllEiRNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEl)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE7reserveEm)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE6resizeEm)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9_S_assignEPcmc)

@@ -34,12 +34,11 @@ namespace {
 }
 
 // Everything left to read on fd, appended to bytes; 0, or the errno of a failed read. Read
-// straight into the string, which is sized from the file where it can be: no buffer on the
-// stack, and a small file in one read() and no copy.
-int readAll(int fd, std::string& bytes) {
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (1 << 24))
-    bytes.reserve(bytes.size() + static_cast<std::size_t>(st.st_size) + 1);  // +1: sees the end
+// straight into the string, reserved from the file's size where the caller knows it (0 when
+// not): no buffer on the stack, and a small file in one read() and no copy.
+int readAll(int fd, std::string& bytes, off_t size) {
+  if (size > 0 && size < (1 << 24))
+    bytes.reserve(bytes.size() + static_cast<std::size_t>(size) + 1);  // +1: sees the end
   for (;;) {
     if (bytes.capacity() == bytes.size())
       bytes.reserve(std::max<std::size_t>(4096, 2 * bytes.size()));
@@ -168,8 +167,9 @@ std::string resolveDosPath(const std::string& name) {
 std::string readFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) failErrno("opening " + path);
+  struct stat st {};
   std::string bytes;
-  const int err = readAll(fd, bytes);
+  const int err = readAll(fd, bytes, fstat(fd, &st) == 0 ? st.st_size : 0);
   ::close(fd);
   if (err != 0) failErrno("reading " + path, err);
   return bytes;
@@ -447,7 +447,7 @@ FileVersion::FileVersion(const std::string& path) : path_(followLinks(path)) {
   }
   stamp_ = stampOf<Stamp>(st);
   std::string bytes;
-  if (const int err = readAll(fd_, bytes); err != 0) {
+  if (const int err = readAll(fd_, bytes, st.st_size); err != 0) {
     ::close(fd_);
     fd_ = -1;
     failErrno("reading " + path_, err);
