@@ -6,6 +6,11 @@
 
 namespace common {
 
+namespace {
+// Far above the nine lines set-up writes: a bigger file, or a device, is refused.
+constexpr std::size_t kConfigCap = 16 * 1024;
+}  // namespace
+
 std::string doorConfigText(const DoorConfig& config) {
   // The empty ninth line is part of the format: the door's second reading sees it.
   return platform::crlfLines({config.bbsType, config.bbsName, config.sysopFirstName,
@@ -18,7 +23,7 @@ void writeDoorConfig(const DoorConfig& config, const std::string& path) {
 }
 
 void loadDoorConfig(const std::string& path, DoorConfig& config) {
-  std::vector<std::string> lines = platform::readLines(platform::resolveDosPath(path));
+  std::vector<std::string> lines = platform::readLines(platform::resolveDosPath(path), kConfigCap);
   std::string* fields[] = {&config.bbsType,       &config.bbsName,      &config.sysopFirstName,
                            &config.sysopLastName, &config.dropFilePath, &config.lockedSpeed};
   // Fields are filled in order, so a short file leaves the ones before its end read.
@@ -31,7 +36,8 @@ void loadDoorConfig(const std::string& path, DoorConfig& config) {
 }
 
 void loadBulletinPaths(const std::string& path, DoorConfig& config) {
-  const std::vector<std::string> lines = platform::readLines(platform::resolveDosPath(path));
+  const std::vector<std::string> lines =
+      platform::readLines(platform::resolveDosPath(path), kConfigCap);
   auto line = [&](int number) {
     return static_cast<std::size_t>(number) <= lines.size() ? lines[number - 1] : std::string();
   };

@@ -15,7 +15,8 @@ namespace door {
 struct DoorEnd {};
 
 // A run-time failure: the error number (53 file not found, 57 line I/O error, 62 input past
-// end of file, 64 bad file name, 70 permission denied, ...) and the step that failed.
+// end of file, 64 bad file name, 70 permission denied, 72 a file's I/O error, ...) and the
+// step that failed.
 struct DoorFailure {
   int errorNumber = 0;
   int location = 0;
@@ -56,6 +57,8 @@ constexpr int errorNumberFor(platform::FailureKind kind) {
       return 70;
     case FailureKind::DeviceIo:
       return 57;
+    case FailureKind::FileIo:
+      return 72;
     case FailureKind::DeviceUnavailable:
       return 68;
     case FailureKind::BadMode:

@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "door/exits.h"
+#include "door/operator_notice.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/output.h"
 #include "platform/files.h"
@@ -53,6 +54,8 @@ const char* errorWords(int errorNumber) {
       return "Input past end of file";
     case 68:
       return "Device unavailable";
+    case 72:
+      return "Disk-media error";
     default:
       return errorMessage(errorNumber);
   }
@@ -63,28 +66,6 @@ void appendErrorRecord(DoorSession& s, int errorNumber, int location) {
                              logNumber(location) + "on " + s.clock->dateText() + " at " +
                              s.clock->timeText() + "\r\n";
   platform::appendFile(platform::resolveDosPath(kErrorLog), record);
-}
-
-// Standard error may be the caller's line (a board's --stdio often gives the door one terminal
-// for all three) or the terminal the console paints; the caller must never see the report,
-// and the console's terminal gets it once the door has let go of it.
-void tellOperator(DoorSession& s, const std::string& report, bool logged) {
-  if (!s.diagnostics) return;
-  using platform::sameOpenFile;
-  bool callers = s.line && s.line->isCallersFile(STDERR_FILENO);
-  if (s.lineOverride && s.lineOverride->kind == platform::LineKind::Stdio)
-    callers = callers || sameOpenFile(STDERR_FILENO, STDIN_FILENO) ||
-              sameOpenFile(STDERR_FILENO, STDOUT_FILENO);
-  if (s.lineOverride && s.lineOverride->fd >= 0)
-    callers = callers || sameOpenFile(STDERR_FILENO, s.lineOverride->fd);
-  if (!callers) {
-    const bool painted =
-        s.console && s.console->painter && sameOpenFile(STDERR_FILENO, STDOUT_FILENO);
-    s.diagnostics->toStandardError(report, painted ? platform::Diagnostics::When::AfterConsole
-                                                   : platform::Diagnostics::When::Now);
-  }
-  // Without DPERR.LOG (a full or read-only disk) the system log keeps the record.
-  if (!logged) s.diagnostics->toSystemLog(report);
 }
 
 void tellBothScreens(DoorSession& s, int errorNumber, int location) {
@@ -126,10 +107,15 @@ void errorTrap(DoorSession& s, const DoorFailure& failure) {
       logFailure = e.what();
     }
     try {
-      tellOperator(s, operatorReport(failure), logged);
-      if (!logged && s.diagnostics)
+      // Standard error may be the caller's line or the painted console: the caller never sees
+      // the report. Without DPERR.LOG (a full or read-only disk) the system log keeps it.
+      const std::string report = operatorReport(failure);
+      tellOnStandardError(s, report);
+      if (!logged && s.diagnostics) {
+        s.diagnostics->toSystemLog(report);
         s.diagnostics->toSystemLog("SKAMP: " + std::string(kErrorLog) +
                                    " not written: " + logFailure);
+      }
     } catch (...) {
     }
     tellBothScreens(s, errorNumber, location);

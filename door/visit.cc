@@ -10,6 +10,7 @@
 #include "door/exits.h"
 #include "door/game/game.h"
 #include "door/game/game_screens.h"
+#include "door/operator_notice.h"
 #include "door/scores/accounts.h"
 #include "door/scores/score_file.h"
 #include "door/scores/score_screens.h"
@@ -31,6 +32,7 @@ int runDoor(DoorSession& s, const std::string& argument) {
   try {
     try {
       startSession(s, argument);
+      warnOfSharedDirectory(s);
       runVisit(s);
     } catch (const DoorFailure& failure) {
       errorTrap(s, failure);

@@ -12,7 +12,7 @@ FailureKind failureKindFromErrno(int err) {
   if (err == EACCES || err == EPERM || err == EROFS || err == EWOULDBLOCK || err == EAGAIN)
     return FailureKind::PermissionDenied;
   if (err == ENAMETOOLONG || err == EINVAL) return FailureKind::BadFileName;
-  if (err == ENOSPC) return FailureKind::DiskFull;
+  if (err == ENOSPC || err == EDQUOT) return FailureKind::DiskFull;
   if (err == EIO) return FailureKind::DeviceIo;
   if (err == ENXIO || err == ENODEV) return FailureKind::DeviceUnavailable;
   return FailureKind::Other;

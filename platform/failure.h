@@ -13,6 +13,7 @@ enum class FailureKind {
   BadFileName,        // an empty or unusable name
   PermissionDenied,   // access refused, or a lock that could not be had in time
   DeviceIo,           // a read or write on the caller's line failed
+  FileIo,             // a read or write of a file failed (the disk's I/O error)
   DeviceUnavailable,  // a port name the machine has no device for
   BadMode,            // an open text the line cannot be opened with (speed, parity, bits)
   InputPastEnd,       // reading beyond the end of a file

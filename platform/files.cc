@@ -29,19 +29,40 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void failErrno(const std::string& doing, int err = errno) {
-  throw PlatformError(failureKindFromErrno(err), doing, std::strerror(err));
+// An I/O error on a file is the disk's, not the caller's line's; a link where the door opens
+// without following one, or an open refused because the name is a socket, is a refusal.
+FailureKind fileFailureKind(int err) {
+  if (err == EIO) return FailureKind::FileIo;
+  if (err == ELOOP || err == ENXIO) return FailureKind::PermissionDenied;
+  return failureKindFromErrno(err);
 }
 
-// Everything left to read on fd, appended to bytes; 0, or the errno of a failed read. Read
-// straight into the string, reserved from the file's size where the caller knows it (0 when
-// not): no buffer on the stack, and a small file in one read() and no copy.
-int readAll(int fd, std::string& bytes, off_t size) {
-  if (size > 0 && size < (1 << 24))
-    bytes.reserve(bytes.size() + static_cast<std::size_t>(size) + 1);  // +1: sees the end
-  for (;;) {
+[[noreturn]] void failErrno(const std::string& doing, int err = errno) {
+  const char* reason = err == ELOOP   ? "a symbolic link, not followed"
+                       : err == ENXIO ? "not a regular file"
+                                      : std::strerror(err);
+  throw PlatformError(fileFailureKind(err), doing, reason);
+}
+
+[[noreturn]] void failNotRegular(const std::string& path) {
+  throw PlatformError(FailureKind::PermissionDenied, "opening " + path, "not a regular file");
+}
+
+[[noreturn]] void failTooLarge(const std::string& path, std::size_t maxBytes) {
+  throw PlatformError(FailureKind::PermissionDenied, "reading " + path,
+                      "larger than " + std::to_string(maxBytes) + " bytes");
+}
+
+// Everything left to read on fd, appended to bytes, up to maxBytes and one byte more (which
+// tells a file that grew past the cap); 0, or the errno of a failed read. Read straight into
+// the string, reserved from the file's size: no buffer on the stack, and a small file in one
+// read() and no copy.
+int readAll(int fd, std::string& bytes, off_t size, std::size_t maxBytes) {
+  const std::size_t most = maxBytes + 1;
+  bytes.reserve(std::min(most, static_cast<std::size_t>(size > 0 ? size : 0) + 1));  // +1: the end
+  while (bytes.size() < most) {
     if (bytes.capacity() == bytes.size())
-      bytes.reserve(std::max<std::size_t>(4096, 2 * bytes.size()));
+      bytes.reserve(std::min(most, std::max<std::size_t>(4096, 2 * bytes.size())));
     const std::size_t used = bytes.size();
     bytes.resize(bytes.capacity());
     const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
@@ -51,6 +72,46 @@ int readAll(int fd, std::string& bytes, off_t size) {
     if (err != 0) return err;
     if (n == 0) return 0;
   }
+  return 0;
+}
+
+// Opens a file to read, or returns -1 for a missing one when that is allowed. Only a regular
+// file of at most maxBytes is opened: a FIFO would hold the open (and every node with it) until
+// a writer came, and a device or a socket never ends. A name that stat() shows to be something
+// else is not opened at all (opening a serial device raises its DTR); the open itself does not
+// wait (O_NONBLOCK, cleared once the descriptor is known to be a file's), and the descriptor is
+// checked again, as the name may have changed in between.
+int openRegularFile(const std::string& path, std::size_t maxBytes, struct stat& st,
+                    bool missingIsNone = false) {
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) failNotRegular(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (missingIsNone && errno == ENOENT) return -1;
+    failErrno("opening " + path);
+  }
+  const auto fail = [fd](auto&& report) {  // closes the file, then throws
+    ::close(fd);
+    report();
+  };
+  if (::fstat(fd, &st) != 0) fail([&, err = errno] { failErrno("reading " + path, err); });
+  if (!S_ISREG(st.st_mode)) fail([&] { failNotRegular(path); });
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+    fail([&] { failTooLarge(path, maxBytes); });
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    fail([&, err = errno] { failErrno("opening " + path, err); });
+  return fd;
+}
+
+// The bytes of a file opened by openRegularFile, closing it; throws as a read fails, or when
+// the file grew past the cap while it was read.
+std::string readOpenFile(int fd, const std::string& path, off_t size, std::size_t maxBytes) {
+  std::string bytes;
+  const int err = readAll(fd, bytes, size, maxBytes);
+  ::close(fd);
+  if (err != 0) failErrno("reading " + path, err);
+  if (bytes.size() > maxBytes) failTooLarge(path, maxBytes);
+  return bytes;
 }
 
 bool exists(const std::string& path) {
@@ -164,42 +225,44 @@ std::string resolveDosPath(const std::string& name) {
   return path;
 }
 
-std::string readFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) failErrno("opening " + path);
+std::string readFile(const std::string& path, std::size_t maxBytes) {
   struct stat st {};
-  std::string bytes;
-  const int err = readAll(fd, bytes, fstat(fd, &st) == 0 ? st.st_size : 0);
-  ::close(fd);
-  if (err != 0) failErrno("reading " + path, err);
-  return bytes;
+  const int fd = openRegularFile(path, maxBytes, st);
+  return readOpenFile(fd, path, st.st_size, maxBytes);
 }
 
-std::string readTextFile(const std::string& path) {
-  return textOf(readFile(path));
+std::string readTextFile(const std::string& path, std::size_t maxBytes) {
+  return textOf(readFile(path, maxBytes));
 }
 
-std::vector<std::string> readLines(const std::string& path) {
-  const std::string bytes = readTextFile(path);
+bool TextLines::next(std::string_view& line) {
+  if (pos_ >= bytes_.size()) return false;
+  std::size_t end = bytes_.find_first_of("\r\n", pos_);
+  if (end == std::string_view::npos) end = bytes_.size();
+  line = bytes_.substr(pos_, end - pos_);
+  pos_ = end + 1;
+  if (end + 1 < bytes_.size() && bytes_[end] == '\r' && bytes_[end + 1] == '\n') ++pos_;
+  return true;
+}
+
+std::vector<std::string> readLines(const std::string& path, std::size_t maxBytes) {
+  const std::string bytes = readTextFile(path, maxBytes);
   std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\n' || c == '\r') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
+  TextLines text(bytes);
+  for (std::string_view line; text.next(line);) lines.emplace_back(line);
   return lines;
 }
 
 void appendFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link, and never into a FIFO or a device: a log is a file of its own.
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) failErrno("opening " + path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    failNotRegular(path);
+  }
   try {
     writeAll(fd, bytes, path);
   } catch (...) {
@@ -212,8 +275,16 @@ void appendFile(const std::string& path, const std::string& bytes) {
 namespace {
 
 void rewriteInPlace(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  // The path is the end of its links already: a link there now was put there since.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) failErrno("opening " + path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    if (S_ISREG(st.st_mode)) failErrno("writing " + path, err);
+    failNotRegular(path);
+  }
   try {
     writeAll(fd, bytes, path);
     if (fsync(fd) != 0) failErrno("syncing " + path);
@@ -285,7 +356,14 @@ std::string followLinks(const std::string& path) {
   for (int hops = 0;; ++hops) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    if (hops == 40) failErrno("following the links of " + path, ELOOP);
+    if (hops == 40)
+      throw PlatformError(FailureKind::Other, "following the links of " + path,
+                          std::strerror(ELOOP));
+    // Only a link this user or root made: in a directory others may write, anyone could
+    // plant one leading to a file of this user's (the kernel's protected-symlinks rule).
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+      throw PlatformError(FailureKind::PermissionDenied, "following the link " + p,
+                          "a link another user made");
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     for (;;) {
       const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
@@ -387,22 +465,24 @@ std::string StagedFile::publishAsNew(const std::string& extension) {
   failErrno("creating a file beside " + target_, EEXIST);
 }
 
-void StagedFile::syncDirectory() {
-  if (!renamed_) return;
+std::optional<PlatformError> StagedFile::syncDirectory() {
+  if (!renamed_) return std::nullopt;
   // The rename itself must reach the disk, or a crash could bring the old file back.
   const std::string dir = directoryOf(target_);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) failErrno("opening " + dir);
+  if (dfd < 0) return PlatformError(fileFailureKind(errno), "opening " + dir, std::strerror(errno));
   const int synced = fsync(dfd);
   const int err = errno;
   ::close(dfd);
-  if (synced != 0 && err != EINVAL) failErrno("syncing " + dir, err);
+  if (synced != 0 && err != EINVAL)
+    return PlatformError(fileFailureKind(err), "syncing " + dir, std::strerror(err));
+  return std::nullopt;
 }
 
 void replaceFile(const std::string& path, const std::string& bytes, DirectoryRefuses whenRefused) {
   StagedFile staged(path, bytes, whenRefused);
   staged.replace();
-  staged.syncDirectory();
+  if (auto failure = staged.syncDirectory()) throw *failure;
 }
 
 std::vector<std::string> filesNamedAfter(const std::string& path, const std::string& extension) {
@@ -432,27 +512,25 @@ Stamp stampOf(const struct stat& st) {
 
 }  // namespace
 
-FileVersion::FileVersion(const std::string& path) : path_(followLinks(path)) {
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
-    if (errno == ENOENT) return;
-    failErrno("opening " + path_);
-  }
+FileVersion::FileVersion(const std::string& path, std::size_t maxBytes) : path_(followLinks(path)) {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    const int err = errno;
-    ::close(fd_);
-    fd_ = -1;
-    failErrno("reading " + path_, err);
-  }
+  const int fd = openRegularFile(path_, maxBytes, st, true);
+  if (fd < 0) return;
   stamp_ = stampOf<Stamp>(st);
-  std::string bytes;
-  if (const int err = readAll(fd_, bytes, st.st_size); err != 0) {
+  // Kept open (a second descriptor) for the lock of whileCurrent.
+  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
+    const int err = errno;
+    ::close(fd);
+    failErrno("opening " + path_, err);
+  }
+  try {
+    text_ = textOf(readOpenFile(fd, path_, st.st_size, maxBytes));
+  } catch (...) {
     ::close(fd_);
     fd_ = -1;
-    failErrno("reading " + path_, err);
+    throw;
   }
-  text_ = textOf(std::move(bytes));
 }
 
 FileVersion::~FileVersion() {
@@ -475,6 +553,19 @@ bool FileVersion::whileCurrent(const std::function<void()>& f) const {
   if (::stat(path_.c_str(), &st) != 0 || !(stampOf<Stamp>(st) == stamp_)) return false;
   f();
   return true;
+}
+
+bool othersMayWrite(const std::string& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+         (st.st_mode & S_ISVTX) == 0;
+}
+
+std::string currentDirectory() {
+  std::string path(4096, '\0');
+  if (!::getcwd(path.data(), path.size())) return ".";
+  path.resize(std::strlen(path.c_str()));
+  return path;
 }
 
 std::string crlfLines(const std::vector<std::string>& lines) {
@@ -504,14 +595,19 @@ struct FileLock::Waiter {
 
 namespace {
 
-// Opens (creating) a lock file; -1 with errno set when it cannot be.
-int openLockFile(const std::string& lockPath, FileLock::Mode mode) {
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  // A reader on a medium it may not write to still takes a shared lock on an existing file;
-  // when there is none, the reason to report is the first one (no permission, not no file).
-  if (fd < 0 && mode == FileLock::Mode::Shared && (errno == EACCES || errno == EROFS)) {
+// Opens (creating) a lock file; -1 with errno set when it cannot be. Never through a link (one
+// planted there would have the door create or open a file elsewhere), and without waiting on
+// a FIFO put in its place.
+int openLockFile(const std::string& lockPath) {
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  // flock() takes either kind of lock on a file opened only to read, so a lock file this user
+  // may not write (one a console test as root left behind, or on a read-only medium) still
+  // serves; when there is none, the reason to report is the first one (no permission, not no
+  // file).
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
     const int refused = errno;
-    fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(lockPath.c_str(), O_RDONLY | kFlags);
     if (fd < 0) errno = refused;
   }
   return fd;
@@ -531,7 +627,7 @@ bool stillAtPath(int fd, const std::string& path) {
 FileLock::FileLock(const std::string& path, Mode mode, Ask when) : mode_(mode) {
   if (path.empty()) throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
   lockPath_ = followLinks(path) + ".LCK";
-  opened_ = openLockFile(lockPath_, mode);
+  opened_ = openLockFile(lockPath_);
   if (opened_ < 0) failErrno("opening " + lockPath_);
   if (when == Ask::Now) ask();
 }
@@ -549,7 +645,7 @@ void FileLock::ask() {
         return;
       }
       ::close(fd);
-      fd = openLockFile(lockPath_, mode);
+      fd = openLockFile(lockPath_);
       if (fd < 0) failErrno("opening " + lockPath_);
       continue;
     }
@@ -576,7 +672,7 @@ void FileLock::ask() {
         }
         if (stillAtPath(held, lockPath)) break;
         ::close(held);
-        held = openLockFile(lockPath, mode);
+        held = openLockFile(lockPath);
         if (held < 0) {
           err = errno;
           break;

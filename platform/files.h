@@ -4,12 +4,21 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
+
 namespace platform {
+
+// The most a reader takes of a file unless told otherwise: far above any text file the
+// programs read. Each reader of the door passes the cap of its own kind of file.
+inline constexpr std::size_t kReadCap = 1 << 20;
 
 // Resolves a DOS-style name to a path on this machine. A leading drive letter ("D:") is
 // dropped and the drive's root is the current directory, so "D:\BBS\DOOR.SYS" is
@@ -20,22 +29,41 @@ namespace platform {
 // Throws PlatformError: BadFileName for an empty name, PathNotFound for a missing directory.
 std::string resolveDosPath(const std::string& name);
 
+// The lines of a text's bytes one at a time, without line ends: a CR ends a line (an LF right
+// after it belongs to that end), and so does a lone LF; a last line without an end counts.
+// Views into the bytes, which must outlive it: a long text costs no copy of each line.
+class TextLines {
+ public:
+  explicit TextLines(std::string_view bytes) : bytes_(bytes) {}
+  // The next line, or false at the end.
+  bool next(std::string_view& line);
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
 // Every line of a text file (readTextFile), without line ends: a CR ends a line (an LF right
 // after it belongs to that end), and so does a lone LF. Throws PlatformError (FileNotFound, ...).
-std::vector<std::string> readLines(const std::string& path);
-// The whole file as bytes.
-std::string readFile(const std::string& path);
+std::vector<std::string> readLines(const std::string& path, std::size_t maxBytes = kReadCap);
+// The whole file as bytes. Only a regular file is read, and only one of at most maxBytes: a
+// FIFO, a device, a socket or a directory, or a larger file, is refused (PermissionDenied)
+// without waiting on it or reading it in part. An I/O error is FileIo.
+std::string readFile(const std::string& path, std::size_t maxBytes = kReadCap);
 // A text file's bytes as a hand editor may leave them, without the marks that are not text: a
 // UTF-8 byte-order mark at the start, and a DOS end-of-file mark (Ctrl-Z, byte 26) at the end
 // with anything but more marks and line ends after it.
-std::string readTextFile(const std::string& path);
+std::string readTextFile(const std::string& path, std::size_t maxBytes = kReadCap);
 
-// Appends bytes to a file, creating it.
+// Appends bytes to a regular file, creating it; a symbolic link, a FIFO or a device at the
+// path is refused (PermissionDenied), never written through.
 void appendFile(const std::string& path, const std::string& bytes);
 
 // The file a path stands for once symbolic links are followed: a chain of links, each target
 // taken from the directory of its link. A path that names nothing (or a link to nothing) is
-// returned as it ends, so the file can be created there. Throws PlatformError for a loop.
+// returned as it ends, so the file can be created there. Only links this user or root made are
+// followed: one another user made is refused (PermissionDenied). Throws PlatformError for a
+// loop.
 std::string followLinks(const std::string& path);
 
 // Replaces a file so no reader ever sees it half written: a temporary file beside it, written,
@@ -73,7 +101,9 @@ class StagedFile {
   // returns that path.
   std::string publishAsNew(const std::string& extension);
   // Makes the rename reach the disk; may wait until a lock is let go, since it can be slow.
-  void syncDirectory();
+  // The failure, if it failed: the new file is in place all the same, so it is the caller's
+  // to report, not a failure of the write.
+  [[nodiscard]] std::optional<PlatformError> syncDirectory();
 
  private:
   std::string target_;
@@ -94,8 +124,9 @@ bool removeFile(const std::string& path);
 // modification time (to the nanosecond). Links are followed.
 class FileVersion {
  public:
-  // Reads the file; a missing file is a version too. Throws PlatformError for other failures.
-  explicit FileVersion(const std::string& path);
+  // Reads the file (as readFile, up to maxBytes); a missing file is a version too. Throws
+  // PlatformError for other failures.
+  explicit FileVersion(const std::string& path, std::size_t maxBytes = kReadCap);
   ~FileVersion();
   FileVersion(const FileVersion&) = delete;
   FileVersion& operator=(const FileVersion&) = delete;
@@ -121,11 +152,19 @@ class FileVersion {
   } stamp_;
 };
 
+// A directory users other than its owner may write in (group or others) and rename or delete
+// each other's files in (no sticky bit). False when it cannot be told.
+bool othersMayWrite(const std::string& dir);
+// The current directory's path, or "." when it cannot be told.
+std::string currentDirectory();
+
 // Lines joined with CR LF after each.
 std::string crlfLines(const std::vector<std::string>& lines);
 
 // An advisory lock (flock) on "<file>.LCK" beside the file a path leads to (links followed),
 // shared for readers and exclusive for a writer; the lock file is created and left in place.
+// The lock file itself is never a link (refused, PermissionDenied); one this user may only read
+// serves as well.
 // A lock is only had on the file that is at that name when it is had: a lock file deleted and
 // made anew meanwhile (a board's clean-up of *.LCK) is opened again and waited for.
 // A conflicting lock is waited for in the kernel: a helper thread blocks in flock() while the

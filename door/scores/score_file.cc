@@ -13,6 +13,7 @@
 #include "common/decimal_text.h"
 #include "common/text.h"
 #include "door/door_failure.h"
+#include "door/operator_notice.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/hangup_signal.h"
@@ -134,38 +135,66 @@ void findCaller(ScoreTable& table, const std::string& callerName, const std::str
   }
 }
 
+// What a save writes: the table, and the pending records it has taken up (merged, past their
+// month, or unreadable), which go once it is in place.
+struct TableToWrite {
+  ScoreTable table;
+  std::vector<std::string> takenUp;
+};
+
 // The table this save writes: the disk's (or this visit's, when the file is gone or cut short,
 // as a save always did), rolled over as this visit did, with the result and the pending records.
-ScoreTable tableToWrite(const ScoresOnDisk& disk, const DoorSession& s, const ScoreRecord& result,
-                        const std::string& today) {
-  ScoreTable table = disk.readable ? disk.table : s.scores;
+TableToWrite tableToWrite(const ScoresOnDisk& disk, const DoorSession& s, const ScoreRecord& result,
+                          const std::string& today) {
+  TableToWrite out;
+  ScoreTable& table = out.table;
+  table = disk.readable ? disk.table : s.scores;
   table.keptPending = false;
   const std::string diskMonth = monthOf(table.first().lastPlayed);
+  const std::string now = monthOf(today);
   // A disk that holds neither the month this visit worked in nor today's still holds the
-  // month this visit rolled over: roll it over the same way.
-  if (diskMonth != monthOf(s.scores.first().lastPlayed) && diskMonth != monthOf(today))
+  // month this visit rolled over: roll it over the same way, once the records kept in the
+  // old month have counted for its leader.
+  const bool rollOver = diskMonth != monthOf(s.scores.first().lastPlayed) && diskMonth != now;
+  if (rollOver) {
+    if (!table.records.empty() && mergePending(table, disk.pending, diskMonth)) sortScores(table);
     rollTableOver(table);
+  }
   placeResult(table, result);
   sortScores(table);
-  if (mergePending(table, disk.pending, today)) sortScores(table);
-  return table;
+  // The months the written table holds: slot 1's, and the disk's when it was not rolled over
+  // (a visit that crossed midnight into a new month dates its result in it).
+  std::vector<std::string> months = {tableMonth(table, today)};
+  if (!rollOver && !diskMonth.empty() && diskMonth != months.front()) months.push_back(diskMonth);
+  bool changed = false;
+  for (const std::string& month : months)
+    changed = mergePending(table, disk.pending, month) || changed;
+  if (changed) sortScores(table);
+  // A record kept in today's month while the table stays in an older one waits for the save
+  // that rolls over to it; every other one is taken up.
+  const bool keepsToday = std::find(months.begin(), months.end(), now) == months.end();
+  for (const PendingRecord& pending : disk.pending)
+    if (!keepsToday || !pending.record || monthOf(pending.record->lastPlayed) != now)
+      out.takenUp.push_back(pending.path);
+  return out;
 }
 
 // The result beside the file, for a later save to merge: written whole under a name of its own
 // without the lock, as the lock is what could not be had.
-void keepPending(const std::string& path, const ScoreRecord& result) {
+void keepPending(DoorSession& s, const std::string& path, const ScoreRecord& result) {
   platform::StagedFile record(path, entryText(result));
   record.publishAsNew(kPendingExtension);
-  record.syncDirectory();
+  tellIfUnsynced(s, record.syncDirectory());
 }
 
 // A save's waits: the lock, and rounds started again because another node saved first. The
 // caller is told once when they take more than a moment.
 class SaveWaits {
  public:
-  SaveWaits(const ScoreFileWaits& waits, const std::function<void()>& tellWaiting,
-            const std::string& path, const ScoreRecord& result)
-      : waits_(waits),
+  SaveWaits(DoorSession& s, const std::function<void()>& tellWaiting, const std::string& path,
+            const ScoreRecord& result)
+      : s_(s),
+        waits_(s.scoreWaits),
         tellWaiting_(tellWaiting),
         path_(path),
         result_(result),
@@ -202,11 +231,12 @@ class SaveWaits {
     } catch (...) {
       // The visit ends here (carrier lost, the time up, the sysop's F10), but the game was
       // finished: its result is kept.
-      keepPending(path_, result_);
+      keepPending(s_, path_, result_);
       throw;
     }
   }
 
+  DoorSession& s_;
   const ScoreFileWaits& waits_;
   const std::function<void()>& tellWaiting_;
   const std::string& path_;
@@ -218,7 +248,7 @@ class SaveWaits {
 void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& today,
                  const std::function<void()>& tellWaiting) {
   const std::string path = platform::resolveDosPath(kScoreFileName);
-  SaveWaits waits(s.scoreWaits, tellWaiting, path, result);
+  SaveWaits waits(s, tellWaiting, path, result);
   for (;;) {
     // Other nodes may have saved since this visit loaded: the result goes into the file as it
     // is now, so their entries survive. The new file is written and synced before the lock.
@@ -226,11 +256,11 @@ void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& t
     auto lock = std::make_unique<platform::FileLock>(path, platform::FileLock::Mode::Exclusive,
                                                      platform::FileLock::Ask::Later);
     const ScoresOnDisk disk = readScoresOnDisk(path, s.callerName, today);
-    ScoreTable table = tableToWrite(disk, s, result, today);
+    auto [table, takenUp] = tableToWrite(disk, s, result, today);
     platform::StagedFile staged(path, scoreFileText(table));
     lock->ask();
     if (!waits.forLock(lock)) {
-      keepPending(path, result);
+      keepPending(s, path, result);
       // The score list shows the result as saved; the bulletins do not wait again.
       s.scores = std::move(table);
       s.scores.keptPending = true;
@@ -239,17 +269,17 @@ void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& t
     // Under the lock only the check, the rename and the deletion of merged records.
     const bool saved = disk.version->whileCurrent([&] {
       staged.replace();
-      for (const std::string& record : disk.pendingPaths) platform::removeFile(record);
+      for (const std::string& record : takenUp) platform::removeFile(record);
     });
     lock.reset();
     if (saved) {
-      staged.syncDirectory();
+      tellIfUnsynced(s, staged.syncDirectory());
       // The table now on disk is what the score list and the bulletins show.
       s.scores = std::move(table);
       return;
     }
     if (!waits.again()) {
-      keepPending(path, result);
+      keepPending(s, path, result);
       s.scores = std::move(table);
       s.scores.keptPending = true;
       return;
@@ -335,14 +365,15 @@ ScoresOnDisk readScoresOnDisk(const std::string& path, const std::string& caller
   for (const std::string& record : platform::filesNamedAfter(path, kPendingExtension)) {
     std::string bytes;
     try {
-      bytes = platform::readTextFile(record);
+      bytes = platform::readTextFile(record, kPendingRecordCap);
     } catch (const platform::PlatformError&) {
-      continue;  // merged and deleted by another node meanwhile, or not this user's to read
+      // Merged and deleted by another node meanwhile, not this user's to read, or no record at
+      // all (a FIFO, a device, a directory, too big): left alone.
+      continue;
     }
-    disk.pendingPaths.push_back(record);
-    if (auto parsed = parsePendingRecord(bytes)) disk.pending.push_back(std::move(*parsed));
+    disk.pending.push_back({record, parsePendingRecord(bytes)});
   }
-  disk.version = std::make_unique<platform::FileVersion>(path);
+  disk.version = std::make_unique<platform::FileVersion>(path, kScoreFileCap);
   if (disk.version->exists()) {
     try {
       disk.table = parseScoreFile(disk.version->text(), callerName, today);
@@ -354,14 +385,17 @@ ScoresOnDisk readScoresOnDisk(const std::string& path, const std::string& caller
   return disk;
 }
 
-bool mergePending(ScoreTable& table, const std::vector<ScoreRecord>& pending,
-                  const std::string& today) {
-  const std::string month =
-      !table.records.empty() ? monthOf(table.first().lastPlayed) : monthOf(today);
+std::string tableMonth(const ScoreTable& table, const std::string& today) {
+  return !table.records.empty() ? monthOf(table.first().lastPlayed) : monthOf(today);
+}
+
+bool mergePending(ScoreTable& table, const std::vector<PendingRecord>& pending,
+                  const std::string& month) {
   const std::optional<std::size_t> playerIndex = table.playerIndex;
   bool changed = false;
-  for (const ScoreRecord& record : pending) {
-    if (monthOf(record.lastPlayed) != month) continue;
+  for (const PendingRecord& kept : pending) {
+    if (!kept.record || monthOf(kept.record->lastPlayed) != month) continue;
+    const ScoreRecord& record = *kept.record;
     if (const auto slot = lastEntryOf(table, record.playerName)) {
       if (record.score < table.records[*slot].score) continue;
       table.records[*slot] = record;
@@ -375,10 +409,26 @@ bool mergePending(ScoreTable& table, const std::vector<ScoreRecord>& pending,
   return changed;
 }
 
+bool bringForward(ScoreTable& table, const std::vector<PendingRecord>& pending,
+                  const std::string& today) {
+  const std::string month = tableMonth(table, today);
+  bool changed = mergePending(table, pending, month);
+  const std::string now = monthOf(today);
+  const bool keptToday = std::any_of(pending.begin(), pending.end(), [&](const PendingRecord& p) {
+    return p.record && monthOf(p.record->lastPlayed) == now;
+  });
+  if (month == now || !keptToday) return changed;
+  // The roll-over takes slot 1 as last month's leader.
+  sortScores(table);
+  rollTableOver(table);
+  mergePending(table, pending, now);
+  return true;
+}
+
 ScoreTable tableWithPending(const ScoresOnDisk& disk, const std::string& callerName,
                             const std::string& today) {
   ScoreTable table = disk.table;
-  if (mergePending(table, disk.pending, today)) {
+  if (bringForward(table, disk.pending, today)) {
     sortScores(table);
     findCaller(table, callerName, today);
   }

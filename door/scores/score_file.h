@@ -24,6 +24,13 @@ namespace door {
 
 inline constexpr const char* kScoreFileName = "SKAMP.SCO";
 inline constexpr const char* kPendingExtension = ".PND";
+// The most the door reads of the score file: 150 players whose names are each as long as a
+// drop file can make one come to 2.5 MB, and a real table is under 10 kB. A bigger file, or a
+// device, ends the visit as an unreadable file does, before it costs memory.
+inline constexpr std::size_t kScoreFileCap = 4 << 20;
+// A pending record is one entry line; a bigger one, or one that is not a regular file, is
+// skipped and left alone.
+inline constexpr std::size_t kPendingRecordCap = 64 << 10;
 
 void loadScores(DoorSession& s);
 // Stores the caller's result (accountBalance) into the file as it stands now, and leaves in
@@ -35,26 +42,39 @@ void sortScores(ScoreTable& table);
 // The month's roll-over on any table: slot 1 becomes last month's high scorer, every entry goes.
 void rollTableOver(ScoreTable& table);
 
+// A pending record beside the file: its path, and its entry when it could be read whole.
+struct PendingRecord {
+  std::string path;
+  std::optional<ScoreRecord> record;
+};
+
 // The file and its pending records as they stand, read without a lock. The pending records are
 // read first: a save that merges and deletes them in between is then seen in the file.
 struct ScoresOnDisk {
   std::unique_ptr<platform::FileVersion> version;  // to tell whether the file changed since
-  bool readable = false;  // the file holds a table: it is there and not cut short
-  ScoreTable table;       // as the file holds it
-  std::vector<ScoreRecord> pending;
-  std::vector<std::string> pendingPaths;  // every record read, merged or dropped
+  bool readable = false;               // the file holds a table: it is there and not cut short
+  ScoreTable table;                    // as the file holds it
+  std::vector<PendingRecord> pending;  // every record read; one that could not be is left out
 };
 ScoresOnDisk readScoresOnDisk(const std::string& path, const std::string& callerName,
                               const std::string& today);
-// Pending records into a table, as their saves would have put them: a record of another month
-// than the table's (slot 1's, or today's for an empty table) is dropped as the roll-over
-// would; otherwise it takes the place of that player's entry unless the entry already holds
-// more (a month's balance only grows, so merging a record twice, or after a newer save of the
-// same player, changes nothing), or is a new player's entry. True when the table changed.
-bool mergePending(ScoreTable& table, const std::vector<ScoreRecord>& pending,
+// The month a table belongs to: slot 1's, or today's for an empty table.
+std::string tableMonth(const ScoreTable& table, const std::string& today);
+// The pending records of one month into a table, as their saves would have put them: each
+// takes the place of that player's entry unless the entry already holds more (a month's
+// balance only grows, so merging a record twice, or after a newer save of the same player,
+// changes nothing), or is a new player's entry. True when the table changed.
+bool mergePending(ScoreTable& table, const std::vector<PendingRecord>& pending,
+                  const std::string& month);
+// A table brought up to date with the pending records, in the order their saves made them:
+// those of the table's month first, so a roll-over counts them for last month's leader; then,
+// when some were kept in today's month and the table holds an older one, the roll-over their
+// saves made and those records. Records of any other month are past a roll-over and count for
+// nothing. True when the table changed.
+bool bringForward(ScoreTable& table, const std::vector<PendingRecord>& pending,
                   const std::string& today);
-// The table a caller sees: the file's with the pending records merged, sorted, and the
-// caller's entry looked up again when that changed it.
+// The table a caller sees: the file's brought forward with the pending records, sorted, and
+// the caller's entry looked up again when that changed it.
 ScoreTable tableWithPending(const ScoresOnDisk& disk, const std::string& callerName,
                             const std::string& today);
 // Waits for the score file's lock until the deadline; false when it did not come, or when a

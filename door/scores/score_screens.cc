@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "door/door_failure.h"
 #include "door/game/game_screens.h"
+#include "door/operator_notice.h"
 #include "door/scores/score_file.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/output.h"
@@ -98,9 +99,9 @@ void putInPlace(Staged& staged) {
 }
 
 // After the lock is let go: the renames reach the disk, and a plain bulletin's failure is told.
-void syncBulletins(Staged& staged) {
-  atLocation(kLocationColourBulletin, [&] { staged.colour->syncDirectory(); });
-  if (staged.plain) atLocation(kLocationPlainBulletin, [&] { staged.plain->syncDirectory(); });
+void syncBulletins(DoorSession& s, Staged& staged) {
+  tellIfUnsynced(s, staged.colour->syncDirectory());
+  if (staged.plain) tellIfUnsynced(s, staged.plain->syncDirectory());
   if (staged.plainFailure) std::rethrow_exception(staged.plainFailure);
 }
 
@@ -181,14 +182,14 @@ void writeBulletins(DoorSession& s) {
     const bool written = disk->version->whileCurrent([&] { putInPlace(staged); });
     lock.reset();
     if (written) {
-      syncBulletins(staged);
+      syncBulletins(s, staged);
       return;
     }
     if (std::chrono::steady_clock::now() >= deadline) break;
   }
   Staged staged = stageBulletins(s, s.scores);
   putInPlace(staged);
-  syncBulletins(staged);
+  syncBulletins(s, staged);
 }
 
 }  // namespace door

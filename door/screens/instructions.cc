@@ -14,6 +14,9 @@ namespace door {
 
 namespace {
 const char kInstructionsFile[] = "SKAMP.TXT";
+// The sysop's own text, some pages as shipped: a megabyte is hundreds of pages. A bigger file,
+// or a device, is refused.
+constexpr std::size_t kInstructionsCap = 1 << 20;
 // Each file line counts twice (here and in sendLine), so this pauses after 18 lines.
 constexpr int kViewerPauseAbove = 34;
 }  // namespace
@@ -21,10 +24,13 @@ constexpr int kViewerPauseAbove = 34;
 void showInstructions(DoorSession& s) {
   clearScreen(s);
   s.out.linesOnPage = 0;
-  const std::vector<std::string> lines = atLocation(kLocationInstructions, [] {
-    return platform::readLines(platform::resolveDosPath(kInstructionsFile));
+  // The lines are shown from the file's bytes as they stand: a file of a million empty lines
+  // costs its megabyte, not a string for each.
+  const std::string text = atLocation(kLocationInstructions, [] {
+    return platform::readTextFile(platform::resolveDosPath(kInstructionsFile), kInstructionsCap);
   });
-  for (const std::string& line : lines) {
+  platform::TextLines lines(text);
+  for (std::string_view line; lines.next(line);) {
     ++s.out.linesOnPage;
     print(s, line, Colour::BrightWhite);
     sendLine(s);

@@ -82,6 +82,12 @@ Outcome runDoor(const fs::path& dir, const std::vector<std::string>& args,
   return outcome;
 }
 
+// The warning a door gives once as it starts in a directory anyone may write.
+const char kSharedDirectoryWarning[] =
+    "SKAMP: warning: other users may write in the door directory {dir} (group or others, "
+    "without the sticky bit): any of them can change the scores; make it the board's user's "
+    "alone (chmod go-w)";
+
 // Who owns what in the door directory, all of it root's.
 enum class Layout {
   Ours,        // the test's own
@@ -115,7 +121,8 @@ TEST(OperatorProgram, ExitStatusAndStandardError) {
     std::string keys;
     Layout layout;  // played as nobody unless it is the test's own
     int status;
-    std::vector<std::string> errLines;  // the lines standard error must start with, in order
+    std::vector<std::string> errLines;  // the lines standard error must start with, in order;
+                                        // "{dir}" stands for the door directory
     bool logged;                        // DPERR.LOG gained a record
   };
   const Case cases[] = {
@@ -170,7 +177,8 @@ TEST(OperatorProgram, ExitStatusAndStandardError) {
        kLocalGameKeys,
        Layout::ScoresKept,
        1,
-       {"SKAMP: error 70 (Permission denied) replacing SKAMP.SCO at location 220"},
+       {kSharedDirectoryWarning,
+        "SKAMP: error 70 (Permission denied) replacing SKAMP.SCO at location 220"},
        true},
   };
   for (const Case& c : cases) {
@@ -187,7 +195,12 @@ TEST(OperatorProgram, ExitStatusAndStandardError) {
       EXPECT_EQ(o.err, "");
     }
     ASSERT_GE(got.size(), c.errLines.size()) << o.err;
-    for (std::size_t i = 0; i < c.errLines.size(); ++i) EXPECT_EQ(got[i], c.errLines[i]);
+    for (std::size_t i = 0; i < c.errLines.size(); ++i) {
+      std::string expected = c.errLines[i];
+      if (const std::size_t at = expected.find("{dir}"); at != std::string::npos)
+        expected.replace(at, 5, dir.path().string());
+      EXPECT_EQ(got[i], expected);
+    }
     EXPECT_EQ(dir.has("DPERR.LOG"), c.logged);
     EXPECT_EQ(dir.read("SKAMP.SCO"), scores);
   }

@@ -406,7 +406,7 @@ TEST_F(Writing, AStagedFileIsOnDiskBeforeItsRenameAndGoneWhenNotUsed) {
   EXPECT_EQ(entries(), std::vector<std::string>{"SKAMP.SCO"});
   StagedFile staged("SKAMP.SCO", "new\r\n");
   staged.replace();
-  staged.syncDirectory();
+  EXPECT_FALSE(staged.syncDirectory().has_value());
   EXPECT_EQ(readFile("SKAMP.SCO"), "new\r\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"SKAMP.SCO"});
 }
@@ -421,7 +421,7 @@ TEST_F(Writing, PublishingUnderANewNameNeverReplacesAnotherFile) {
   for (const char* bytes : {"one\r\n", "two\r\n"}) {
     StagedFile record("SKAMP.SCO", bytes);
     published.push_back(record.publishAsNew(".PND"));
-    record.syncDirectory();
+    EXPECT_FALSE(record.syncDirectory().has_value());
   }
   EXPECT_EQ(published, (std::vector<std::string>{"SKAMP.SCO." + self + "-1.PND",
                                                  "SKAMP.SCO." + self + "-2.PND"}));
