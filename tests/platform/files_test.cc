@@ -11,8 +11,10 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,7 +149,7 @@ TEST_F(Lines, LineEndsOfEveryKind) {
       {"one\r\ntwo\r\n", {"one", "two"}},
       {"one\ntwo\n", {"one", "two"}},
       {"one\r\ntwo", {"one", "two"}},  // a last line without an end
-      {"a\rb\r\n", {"a", "b"}},         // a lone CR ends a line, as a DOS reader takes it
+      {"a\rb\r\n", {"a", "b"}},        // a lone CR ends a line, as a DOS reader takes it
       {"one\rtwo\r", {"one", "two"}},
       {"one\rtwo", {"one", "two"}},
       {"\r\r\n\n", {"", "", ""}},
@@ -159,7 +161,10 @@ TEST_F(Lines, LineEndsOfEveryKind) {
       {"one\r\ntwo\r\n\x1A", {"one", "two"}},
       {"one\x1A\x1A\r\n", {"one"}},
       {"\x1A", {}},
-      {"a\x1A" "b\r\n", {"a\x1A" "b"}},  // inside the text it is a character
+      {"a\x1A"
+       "b\r\n",
+       {"a\x1A"
+        "b"}},  // inside the text it is a character
   };
   for (const Case& c : cases) {
     put("f.txt", c.bytes);
@@ -264,10 +269,8 @@ TEST_F(Writing, ReplacingRespectsTheFilesOwnPermissions) {
   EXPECT_EQ(readFile("open/SKAMP.SCO"), "old\r\n");
   EXPECT_EQ(asNobody([] { replaceFile("shut/BULL.SCR", "new\r\n"); }), kRefused);
   EXPECT_EQ(readFile("shut/BULL.SCR"), "old\r\n");
-  EXPECT_EQ(asNobody([] {
-              replaceFile("shut/BULL.SCR", "new\r\n", DirectoryRefuses::WriteInPlace);
-            }),
-            0);
+  EXPECT_EQ(
+      asNobody([] { replaceFile("shut/BULL.SCR", "new\r\n", DirectoryRefuses::WriteInPlace); }), 0);
   EXPECT_EQ(readFile("shut/BULL.SCR"), "new\r\n");
   struct stat st {};
   ASSERT_EQ(stat("shut/BULL.SCR", &st), 0);
@@ -339,7 +342,6 @@ TEST_F(Locks, AConflictThatEndsInTimeIsWaitedFor) {
   ::close(ready[1]);
 }
 
-
 // Process numbers for temporaries' owners: one that has ended, one that lives on until the end
 // of the test.
 class Processes {
@@ -378,11 +380,11 @@ TEST_F(Writing, AReplaceRemovesTheTemporariesOfProcessesThatAreGone) {
   const Case cases[] = {
       {"SKAMP.SCO." + p.dead() + "-0.tmp", false},
       {"SKAMP.SCO." + p.dead() + "-17.tmp", false},
-      {"SKAMP.SCO." + p.live() + "-0.tmp", true},   // another node's save under way
-      {"SKAMP.SCO." + self + "-50.tmp", true},      // this process's own
-      {"SKAMP.SCO." + p.dead() + "-0.PND", true},   // a pending record is data, not litter
-      {"SKAMP.TXT." + p.dead() + "-0.tmp", true},   // another file's
-      {"SKAMP.SCO." + p.dead() + ".tmp", true},     // not a temporary's name
+      {"SKAMP.SCO." + p.live() + "-0.tmp", true},  // another node's save under way
+      {"SKAMP.SCO." + self + "-50.tmp", true},     // this process's own
+      {"SKAMP.SCO." + p.dead() + "-0.PND", true},  // a pending record is data, not litter
+      {"SKAMP.TXT." + p.dead() + "-0.tmp", true},  // another file's
+      {"SKAMP.SCO." + p.dead() + ".tmp", true},    // not a temporary's name
       {"SKAMP.SCO.x" + p.dead() + "-0.tmp", true},
       {"SKAMP.SCO." + p.dead() + "-0-1.tmp", true},
       {"SKAMP.SCO.LCK", true},
@@ -433,8 +435,7 @@ TEST_F(Writing, PublishingUnderANewNameNeverReplacesAnotherFile) {
   put("SKAMP.SCO.7-0.tmp", "");
   put("OTHER.7-0.PND", "");
   EXPECT_EQ(filesNamedAfter("SKAMP.SCO", ".PND"),
-            (std::vector<std::string>{"SKAMP.SCO." + self + "-0.PND", published[0],
-                                      published[1]}));
+            (std::vector<std::string>{"SKAMP.SCO." + self + "-0.PND", published[0], published[1]}));
   EXPECT_TRUE(removeFile(published[0]));
   EXPECT_TRUE(removeFile(published[0]));  // gone already: nothing to do
   EXPECT_FALSE(fs::exists(published[0]));
@@ -466,7 +467,10 @@ TEST_F(Links, AReplaceThroughALinkReplacesWhereItLeadsAndKeepsTheLink) {
        "c/door/SKAMP.SCO",
        "c/shared/TABLE",
        true},
-      {"an absolute link", {{"d/SKAMP.SCO", dir_ + "/d/shared/T"}}, "d/SKAMP.SCO", "d/shared/T",
+      {"an absolute link",
+       {{"d/SKAMP.SCO", dir_ + "/d/shared/T"}},
+       "d/SKAMP.SCO",
+       "d/shared/T",
        true},
       {"a link to nothing yet", {{"e/SKAMP.SCO", "NEW.SCO"}}, "e/SKAMP.SCO", "e/NEW.SCO", false},
   };
@@ -495,7 +499,8 @@ TEST_F(Links, AReplaceThroughALinkReplacesWhereItLeadsAndKeepsTheLink) {
       EXPECT_FALSE(fs::exists(c.name + ".LCK"));
       // The same lock, whichever name it is taken by.
       EXPECT_EQ(kindOf([&] {
-                  FileLock other(c.target, FileLock::Mode::Exclusive, std::chrono::milliseconds(20));
+                  FileLock other(c.target, FileLock::Mode::Exclusive,
+                                 std::chrono::milliseconds(20));
                 }),
                 FailureKind::PermissionDenied);
     }
@@ -513,6 +518,139 @@ TEST_F(Links, ALoopOfLinksIsAFailureAndWritesNothing) {
   EXPECT_THROW(replaceFile("A", "new\r\n"), PlatformError);
   EXPECT_THROW(FileLock("A", FileLock::Mode::Exclusive), PlatformError);
   EXPECT_EQ(entries(), (std::vector<std::string>{"A", "B"}));
+}
+
+// Links in a door directory others may write: one another user planted is never followed, so
+// a door run as root cannot be made to replace, create or read a file elsewhere; one this user
+// or root made still is.
+TEST_F(Links, OnlyLinksThisUserOrRootMadeAreFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a link another user owns";
+  ASSERT_EQ(chmod(".", 0777), 0);
+  put("elsewhere/TARGET", "precious\r\n");
+  fs::create_symlink(dir_ + "/elsewhere/TARGET", "PLANTED.SCO");
+  ASSERT_EQ(lchown("PLANTED.SCO", 65534, 65534), 0);
+  fs::create_symlink(dir_ + "/elsewhere/NEW", "PLANTED.NEW");
+  ASSERT_EQ(lchown("PLANTED.NEW", 65534, 65534), 0);
+  for (const char* name : {"PLANTED.SCO", "PLANTED.NEW"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(kindOf([&] { followLinks(name); }), FailureKind::PermissionDenied);
+    EXPECT_EQ(kindOf([&] { replaceFile(name, "scores\r\n"); }), FailureKind::PermissionDenied);
+    EXPECT_EQ(kindOf([&] { FileVersion version(name); }), FailureKind::PermissionDenied);
+    EXPECT_EQ(kindOf([&] { FileLock lock(name, FileLock::Mode::Exclusive); }),
+              FailureKind::PermissionDenied);
+    EXPECT_EQ(kindOf([&] { filesNamedAfter(name, ".PND"); }), FailureKind::PermissionDenied);
+  }
+  EXPECT_EQ(readFile("elsewhere/TARGET"), "precious\r\n");
+  EXPECT_FALSE(fs::exists("elsewhere/NEW"));
+  EXPECT_FALSE(fs::exists("elsewhere/TARGET.LCK"));
+
+  // Root's own link, followed by root and by another user alike.
+  fs::create_symlink("elsewhere/TARGET", "OWN.SCO");
+  replaceFile("OWN.SCO", "root's\r\n");
+  EXPECT_EQ(readFile("elsewhere/TARGET"), "root's\r\n");
+  ASSERT_EQ(chmod("elsewhere", 0777), 0);
+  ASSERT_EQ(chmod("elsewhere/TARGET", 0666), 0);
+  EXPECT_EQ(asNobody([] { replaceFile("OWN.SCO", "nobody's\r\n"); }), 0);
+  EXPECT_EQ(readFile("elsewhere/TARGET"), "nobody's\r\n");
+  // A link nobody made is nobody's own: followed when nobody runs the door, not when root does.
+  fs::create_symlink("elsewhere/TARGET", "NOBODYS.SCO");
+  ASSERT_EQ(lchown("NOBODYS.SCO", 65534, 65534), 0);
+  EXPECT_EQ(asNobody([] { replaceFile("NOBODYS.SCO", "again\r\n"); }), 0);
+  EXPECT_EQ(readFile("elsewhere/TARGET"), "again\r\n");
+}
+
+// The error log and a lock file are files of their own: a link at their name is a failure, not
+// a way to append to, create or lock a file elsewhere, whoever made it.
+TEST_F(Links, TheLogAndTheLockFileAreNeverLinks) {
+  put("elsewhere/TARGET", "precious\r\n");
+  fs::create_symlink("elsewhere/TARGET", "DPERR.LOG");
+  fs::create_symlink("elsewhere/NEW", "NEWLOG.LOG");
+  put("SKAMP.SCO", "table\r\n");
+  fs::create_symlink("elsewhere/LOCK", "SKAMP.SCO.LCK");
+  EXPECT_EQ(kindOf([] { appendFile("DPERR.LOG", "record\r\n"); }), FailureKind::PermissionDenied);
+  EXPECT_EQ(kindOf([] { appendFile("NEWLOG.LOG", "record\r\n"); }), FailureKind::PermissionDenied);
+  EXPECT_EQ(kindOf([] { FileLock lock("SKAMP.SCO", FileLock::Mode::Exclusive); }),
+            FailureKind::PermissionDenied);
+  EXPECT_EQ(readFile("elsewhere/TARGET"), "precious\r\n");
+  EXPECT_FALSE(fs::exists("elsewhere/NEW"));
+  EXPECT_FALSE(fs::exists("elsewhere/LOCK"));
+}
+
+using Hostile = ScratchDir;
+
+// Whatever stands where a file should be is refused at once, never waited on or read without
+// end: a FIFO with no writer would hold the open for ever, /dev/zero would fill memory, a
+// directory or a socket is no text, and a file larger than the reader's cap is not read in
+// part. A missing file is still FileNotFound.
+TEST_F(Hostile, OnlyRegularFilesWithinTheCapAreRead) {
+  alarm(60);  // a read that blocks ends the test program instead of the run
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  fs::create_symlink("/dev/zero", "zero");
+  fs::create_directory("directory");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  put("large", std::string(1001, 'x'));
+  put("fits", std::string(1000, 'x'));
+  struct Case {
+    const char* name;
+    FailureKind kind;
+  };
+  const Case cases[] = {
+      {"fifo", FailureKind::PermissionDenied},      {"zero", FailureKind::PermissionDenied},
+      {"directory", FailureKind::PermissionDenied}, {"socket", FailureKind::PermissionDenied},
+      {"large", FailureKind::PermissionDenied},     {"missing", FailureKind::FileNotFound}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kindOf([&] { readFile(c.name, 1000); }), c.kind);
+    EXPECT_EQ(kindOf([&] { readLines(c.name, 1000); }), c.kind);
+    if (c.kind != FailureKind::FileNotFound) {
+      EXPECT_EQ(kindOf([&] { FileVersion version(c.name, 1000); }), c.kind);
+    }
+  }
+  EXPECT_EQ(readFile("fits", 1000).size(), 1000u);
+  EXPECT_EQ(FileVersion("fits", 1000).text().size(), 1000u);
+  EXPECT_FALSE(FileVersion("missing", 1000).exists());
+  // A log that is a FIFO (with or without a reader) is not written into.
+  EXPECT_EQ(kindOf([] { appendFile("fifo", "record\r\n"); }), FailureKind::PermissionDenied);
+  const int reader = ::open("fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(kindOf([] { appendFile("fifo", "record\r\n"); }), FailureKind::PermissionDenied);
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing reached the FIFO";
+  ::close(reader);
+  ::close(listener);
+  alarm(0);
+}
+
+// A file whose size says nothing of what it holds (a file of /proc says 0, one being appended
+// to says what it was) is held to the cap by what is read, not by what fstat() said.
+TEST_F(Hostile, TheCapHoldsWhateverTheSizeSaid) {
+  struct stat st {};
+  ASSERT_EQ(::stat("/proc/self/status", &st), 0);
+  ASSERT_EQ(st.st_size, 0);
+  EXPECT_EQ(kindOf([] { readFile("/proc/self/status", 16); }), FailureKind::PermissionDenied);
+  EXPECT_EQ(kindOf([] { FileVersion version("/proc/self/status", 16); }),
+            FailureKind::PermissionDenied);
+  EXPECT_TRUE(readFile("/proc/self/status", 64 * 1024).starts_with("Name:"));
+}
+
+// A door directory others may write in, unless the sticky bit keeps each one's files their own.
+TEST_F(Hostile, ADirectoryOthersMayWriteIsTold) {
+  struct Case {
+    mode_t mode;
+    bool shared;
+  };
+  for (const Case& c : {Case{0755, false}, Case{0775, true}, Case{0757, true}, Case{0777, true},
+                        Case{01777, false}, Case{0700, false}}) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(chmod(".", c.mode), 0);
+    EXPECT_EQ(othersMayWrite("."), c.shared);
+  }
+  ASSERT_EQ(chmod(".", 0700), 0);
+  EXPECT_FALSE(othersMayWrite("missing"));
 }
 
 using Versions = ScratchDir;
@@ -636,6 +774,35 @@ TEST_F(Locks, ALockFileDeletedUnderItsHolderIsLockedAnew) {
     EXPECT_TRUE(b.held());
     EXPECT_TRUE(lockedByAnyone("SKAMP.SCO.LCK"));
   }
+}
+
+// A console test run as root leaves a lock file only root may write. The board's user still
+// takes the lock, exclusive as well as shared, on the file opened to read; without a lock file
+// and without the right to make one, the reason given is that right.
+TEST_F(Locks, ALockFileThisUserMayOnlyReadStillLocks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  ASSERT_EQ(chmod(".", 0777), 0);
+  put("SKAMP.SCO", "table\r\n");
+  put("SKAMP.SCO.LCK", "");
+  ASSERT_EQ(chmod("SKAMP.SCO.LCK", 0644), 0);
+  EXPECT_EQ(asNobody([] {
+              FileLock lock("SKAMP.SCO", FileLock::Mode::Exclusive, std::chrono::seconds(5));
+              // It excludes: another exclusive lock cannot be had meanwhile.
+              if (::flock(::open("SKAMP.SCO.LCK", O_RDONLY), LOCK_EX | LOCK_NB) == 0) _exit(3);
+            }),
+            0);
+  {
+    RawLock held("SKAMP.SCO.LCK");
+    EXPECT_EQ(asNobody([] {
+                FileLock lock("SKAMP.SCO", FileLock::Mode::Exclusive,
+                              std::chrono::milliseconds(50));
+              }),
+              kRefused)
+        << "a lock held elsewhere is waited for, not taken";
+  }
+  ASSERT_EQ(chmod(".", 0755), 0);
+  ASSERT_EQ(::unlink("SKAMP.SCO.LCK"), 0);
+  EXPECT_EQ(asNobody([] { FileLock lock("SKAMP.SCO", FileLock::Mode::Exclusive); }), kRefused);
 }
 
 // The first word of /proc's record of what a thread is blocked in: the system call's number.
