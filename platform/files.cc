@@ -468,7 +468,7 @@ std::string StagedFile::publishAsNew(const std::string& extension) {
 std::optional<PlatformError> StagedFile::syncDirectory() {
   if (!renamed_) return std::nullopt;
   // The rename itself must reach the disk, or a crash could bring the old file back.
-  const std::string dir = directoryOf(target_);
+  const std::string dir = directoryOf(target_) == "." ? currentDirectory() : directoryOf(target_);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return PlatformError(fileFailureKind(errno), "opening " + dir, std::strerror(errno));
   const int synced = fsync(dfd);

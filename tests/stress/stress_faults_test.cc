@@ -7,6 +7,7 @@
 // added up, no result is wrong, no temporary or pending record is left, and the file parses
 // strictly.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,18 +46,21 @@ using stress::Clock;
 // preloaded one comes before it; the check is turned off rather than the slow disk.
 class SlowDisk {
  public:
-  SlowDisk(int fsyncMs, int renameMs) {
+  // failDirectorySync: the error number a directory's fsync() fails with; 0 for none.
+  SlowDisk(int fsyncMs, int renameMs, int failDirectorySync = 0) {
     std::string asanOptions;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       if (entry.starts_with("ASAN_OPTIONS="))
         asanOptions = entry.substr(13) + ":";
-      else if (!entry.starts_with("LD_PRELOAD=") && !entry.starts_with("SKAMP_SLOW_"))
+      else if (!entry.starts_with("LD_PRELOAD=") && !entry.starts_with("SKAMP_SLOW_") &&
+               !entry.starts_with("SKAMP_FAIL_"))
         entries_.push_back(entry);
     }
     entries_.push_back("LD_PRELOAD=" SKAMP_SLOW_IO_SHIM);
     entries_.push_back("SKAMP_SLOW_FSYNC_MS=" + std::to_string(fsyncMs));
     entries_.push_back("SKAMP_SLOW_RENAME_MS=" + std::to_string(renameMs));
+    entries_.push_back("SKAMP_FAIL_DIRECTORY_FSYNC=" + std::to_string(failDirectorySync));
     entries_.push_back("ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0");
     for (std::string& entry : entries_) pointers_.push_back(entry.data());
     pointers_.push_back(nullptr);
@@ -345,6 +349,38 @@ TEST_F(FaultStress, ADoorStoppedHoldingTheLockCostsNobodyTheirResult) {
 
   ordinaryVisit();
   expectEveryConfirmedResult();
+}
+
+// A disk that cannot sync a directory after the score file was renamed into it: the file is in
+// place, so the save stands and the visit ends as usual; the sysop is told on standard error.
+TEST(DirectorySync, AFailedSyncAfterTheRenameIsToldNotAFailedSave) {
+  ASSERT_TRUE(fs::exists(test_support::skampPath()));
+  test_support::DoorDirectory dir("skamp-dirsync-");
+  const std::string before = dir.read("SKAMP.SCO");
+  SlowDisk failing(0, 0, EIO);
+  char** environment = failing.environment();
+  const test_support::TempDir outputs("skamp-dirsync-err-");
+  const std::string errPath = outputs.file("err");
+  // Keys: past the logo, the title and the new player's notice, a game quit at its first move,
+  // no scores, and the last Enter.
+  const int keys = test_support::keysPipe("\r\r\r1\rQ\rN\r\r");
+  test_support::SkampProcess door(dir.path(), {"LOCAL"}, [&] {
+    environ = environment;
+    test_support::quietStdio(keys);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, 2);
+  });
+  ::close(keys);
+  ASSERT_TRUE(door.waitForExit(20000));
+  EXPECT_TRUE(door.endedNormally());
+  EXPECT_NE(dir.read("SKAMP.SCO"), before);
+  EXPECT_NE(dir.read("SKAMP.SCO").find("\"SysOp\",0,"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.file("DPERR.LOG")));
+  const std::string err = test_support::readFile(errPath);
+  EXPECT_NE(err.find("SKAMP: syncing " + fs::canonical(dir.path()).string() +
+                     ": Input/output error (the file is saved)"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Preloaded (LD_PRELOAD) into the doors of the fault stress test: a slow disk. fsync() and
 // fdatasync() wait SKAMP_SLOW_FSYNC_MS first, rename() waits SKAMP_SLOW_RENAME_MS, so a save
 // is wide enough for a kill to land inside it and a node holds the lock long enough to be
-// stopped there. Unset or 0: no wait.
+// stopped there. Unset or 0: no wait. A failing disk too: with SKAMP_FAIL_DIRECTORY_FSYNC set
+// to an error number, fsync() of a directory fails with it.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -37,6 +39,12 @@ extern "C" {
 int fsync(int fd) {
   static const auto real = next<int (*)(int)>("fsync");
   wait(millisecondsFrom("SKAMP_SLOW_FSYNC_MS"));
+  struct stat st {};
+  if (const long err = millisecondsFrom("SKAMP_FAIL_DIRECTORY_FSYNC");
+      err > 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = static_cast<int>(err);
+    return -1;
+  }
   return real(fd);
 }
 
