@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,12 +150,14 @@ TEST(TelnetGoodbyeProgram, ABoardKeepingTheSocketGetsTheCallerBack) {
     ASSERT_TRUE(quitFromTheMenu(caller, c.enter)) << "the quit question never came";
     ASSERT_TRUE(door->waitForExit(20000));
     EXPECT_TRUE(door->endedNormally());
+    EXPECT_TRUE(caller.waitFor(kGoodbye, 1, 20000)) << "the goodbye never came";
     expectInOrder(test_support::telnetData(caller.received()), {kQuitQuestion, "Y\r\n", kGoodbye});
 
     // The board talks to its caller again, both ways.
     const std::string back = "Back at the board\r\n";
-    ASSERT_EQ(write(caller.doorEnd(), back.data(), back.size()), static_cast<ssize_t>(back.size()))
-        << std::strerror(errno);
+    ASSERT_EQ(send(caller.doorEnd(), back.data(), back.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(back.size()))
+        << "the board cannot write to its caller: " << std::strerror(errno);
     EXPECT_TRUE(caller.waitFor(back, 1, 20000)) << "the board's words never reached the caller";
     caller.type("M");
     EXPECT_EQ(readSome(caller.doorEnd(), 1, 20000), "M")
