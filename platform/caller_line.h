@@ -44,7 +44,8 @@ class CallerLine {
   // Raises DTR where there is one; a line without modem lines has nothing to raise.
   virtual void raiseDtr() = 0;
   // Lets go of the line: DTR stays up, a device's lock goes, standard I/O is given back as it
-  // was found. Nothing else may be done with the line afterwards.
+  // was found, a socket's unread bytes are read so that closing it ends the connection without
+  // a reset. Nothing else may be done with the line afterwards.
   virtual void release() = 0;
 
   // Whether fd is open on the caller's line, so nothing meant for the operator goes there.

@@ -91,8 +91,39 @@ void DescriptorLine::restoreTerminalAtRelease(const termios& settings) {
   savedTerminal_ = std::make_unique<termios>(settings);
 }
 
+// Closing the last descriptor of a connected socket with bytes unread makes the kernel reset the
+// connection, and a reset throws away what the caller has not been shown yet: the goodbye still
+// queued. The usual leftover is the LF or NUL of the caller's last Enter, so what has come is
+// read and dropped first, and the rest of a sequence the kind says is under way is waited for a
+// moment. The board may hold the socket too, so the connection itself is left as it is: a
+// shutdown would end it for the board as well.
+void DescriptorLine::dropUnread() {
+  const double deadline = monotonicMs() + kDropUnreadMs;
+  for (;;) {
+    unsigned char bytes[256];
+    const ssize_t n = ::read(inFd_, bytes, sizeof bytes);
+    if (n > 0) {
+      for (ssize_t i = 0; i < n; ++i) takeIn(bytes[i]);
+      // A caller who never stops sending is left to the reset.
+      if (monotonicMs() >= deadline) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // The end, a reset or a failure: nothing more is coming.
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+    const double left = deadline - monotonicMs();
+    if (!midSequence() || left <= 0) return;
+    pollfd pfds[2] = {{inFd_, POLLIN, 0}, {hangupSignalFd(), POLLIN, 0}};
+    const int r = ::poll(pfds, 2, static_cast<int>(common::ceilOf(left)));
+    // A stop signal from the board is not to be kept waiting.
+    if (r == 0 || (r > 0 && pfds[1].revents != 0) || (r < 0 && errno != EINTR)) return;
+  }
+}
+
 void DescriptorLine::release() {
   if (inFd_ >= 0) {
+    // Before the flags go back: the reads must not block.
+    if (closeAtRelease_ && isSocket_) dropUnread();
     if (savedTerminal_) tcsetattr(inFd_, TCSANOW, savedTerminal_.get());
     if (outFlags_ >= 0) fcntl(outFd_, F_SETFL, outFlags_);
     if (inFlags_ >= 0) fcntl(inFd_, F_SETFL, inFlags_);

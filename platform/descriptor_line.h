@@ -4,7 +4,7 @@
 // and otherwise from whether the far end is still there (POLLHUP, end of input, EIO, a reset);
 // a board's stop signal read as lost carrier; and a release driven by what the kind recorded
 // as it took the line (flags and terminal settings to give back, exclusive mode to clear,
-// whether to close).
+// whether to close, a socket's unread bytes read first).
 #pragma once
 
 #include <memory>
@@ -60,10 +60,17 @@ class DescriptorLine : public CallerLine {
   virtual int takeIn(unsigned char byte) { return byte; }
   // The door's bytes as they go on the wire.
   virtual std::string wireBytes(const std::string& bytes) { return bytes; }
+  // Whether the far end is part way through something it sends as one (a telnet Enter's CR
+  // without its LF or NUL yet): what is left of it comes at once, so the release waits for it.
+  virtual bool midSequence() const { return false; }
 
  private:
   std::optional<unsigned char> takeWaiting();
   bool signalledAway();
+  // Reads and drops what the caller sent that the door did not read, waiting up to this long
+  // for the rest of a sequence under way.
+  void dropUnread();
+  static constexpr int kDropUnreadMs = 200;
 
   int inFd_ = -1;
   int outFd_ = -1;

@@ -33,6 +33,10 @@ class TelnetFilter {
   // the client sends each key as it is typed, not a line at a time).
   static std::string offer();
 
+  // Whether the stream stops inside something the caller is still sending: a command or
+  // negotiation, or an Enter whose NUL or LF has not come yet.
+  bool midSequence() const { return state_ != State::Data || afterCr_; }
+
  private:
   enum class State { Data, Iac, Option, Sub, SubIac };
   int command(unsigned char byte);

@@ -14,6 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +116,59 @@ TEST(SocketLine, ClearToSendAlwaysAndDtrChangesNothing) {
   EXPECT_TRUE(line->carrier()) << "DTR means nothing to a telnet caller";
   EXPECT_EQ(test_support::readUpTo(pair.caller(), kTelnetOffer.size() + 1, 100), kTelnetOffer)
       << "nor is anything sent";
+}
+
+// Everything the caller receives up to the end of the connection, and how it ended: 0 for an end
+// of file, else the error of the last read (ECONNRESET for a reset). Up to a second per read.
+struct TheEnd {
+  std::string data;
+  int error = ETIMEDOUT;
+};
+TheEnd readToTheEnd(int fd) {
+  TheEnd end;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) return end;
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      end.data.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    end.error = n == 0 ? 0 : errno;
+    return end;
+  }
+}
+
+// The door reads the caller's last answer up to its CR and lets go of a TCP socket it is the last
+// holder of, the rest still unread. Closing on unread bytes would reset the connection, and a
+// caller's client would drop the door's last words.
+TEST(SocketLine, ReleaseReadsWhatIsLeftSoTheConnectionEndsCleanly) {
+  const struct {
+    const char* what;
+    std::string after;  // what the caller sent after the answer's CR
+  } cases[] = {
+      {"CR LF", "\n"},
+      {"CR NUL", std::string(1, '\0')},
+      {"CR LF, a negotiation and more keys", std::string("\n\xFF\xFD\x01"
+                                                         "abc\r\n",
+                                                         9)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SocketPair pair(SocketPair::Kind::Tcp);
+    ASSERT_TRUE(pair.ok());
+    const auto line = takeCallerLine({LineKind::Socket, pair.door()});
+    pair.send("Y\r" + c.after);
+    // A byte at a time, as the door reads: the rest stays in the socket.
+    EXPECT_EQ(line->readByte(1000), 'Y');
+    EXPECT_EQ(line->readByte(1000), '\r');
+    line->write("Goodbye\r\n");
+    line->release();
+    const TheEnd end = readToTheEnd(pair.caller());
+    EXPECT_EQ(end.error, 0) << "the connection ended with " << std::strerror(end.error);
+    EXPECT_EQ(end.data, kTelnetOffer + "Goodbye\r\n");
+  }
 }
 
 struct HangUpCase {

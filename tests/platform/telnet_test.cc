@@ -98,6 +98,33 @@ TEST(TelnetInbound, ACommandSplitAcrossReadsIsStillTakenOut) {
             "c");
 }
 
+// Where a stream stops: whether the caller is still part way through an Enter or a command.
+TEST(TelnetInbound, KnowsWhenTheCallerStoppedMidSequence) {
+  const struct {
+    const char* what;
+    std::string wire;
+    bool mid;
+  } cases[] = {
+      {"nothing yet", "", false},
+      {"a key", "Y", false},
+      {"an Enter's CR", "Y\r", true},
+      {"CR LF", "Y\r\n", false},
+      {"CR NUL", std::string("Y\r\0", 3), false},
+      {"a key after CR", "\rQ", false},
+      {"IAC", std::string("\xFF", 1), true},
+      {"a verb without its option", std::string("\xFF\xFD", 2), true},
+      {"a whole option request", std::string("\xFF\xFD\x01", 3), false},
+      {"inside a subnegotiation", std::string("\xFF\xFA\x1F\x00\x50", 5), true},
+      {"a whole subnegotiation", std::string("\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0", 9), false},
+      {"a command between CR and LF", std::string("\r\xFF\xF1", 3), true},
+  };
+  for (const auto& c : cases) {
+    TelnetFilter filter;
+    filtered(filter, c.wire);
+    EXPECT_EQ(filter.midSequence(), c.mid) << c.what;
+  }
+}
+
 TEST(TelnetOutbound, DoublesEvery255) {
   const struct {
     std::string in, wire;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -41,11 +42,14 @@ void SocketCaller::readLoop() {
     if (poll(p, 2, -1) < 0) continue;
     if (p[1].revents) return;
     const ssize_t n = read(caller_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    const int err = n < 0 ? errno : 0;
     std::lock_guard<std::mutex> lock(mutex_);
     if (n > 0) {
       received_.append(buffer, static_cast<std::size_t>(n));
     } else {
       ended_ = true;  // the door closed its end, or the connection is gone
+      endError_ = err;
     }
     arrived_.notify_all();
     if (n <= 0) return;
@@ -90,6 +94,11 @@ bool SocketCaller::waitForMore(std::size_t size, int timeoutMs) {
 bool SocketCaller::waitForEnd(int timeoutMs) {
   std::unique_lock<std::mutex> lock(mutex_);
   return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ended_; });
+}
+
+int SocketCaller::endError() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return endError_;
 }
 
 void SocketCaller::hangUp() {

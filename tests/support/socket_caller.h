@@ -33,6 +33,9 @@ class SocketCaller {
   bool waitForMore(std::size_t size, int timeoutMs);
   // Waits (up to timeoutMs) until the door closes its end.
   bool waitForEnd(int timeoutMs);
+  // How the connection ended: 0 for an end of file, else the error the last read met (a reset
+  // is ECONNRESET). Only meaningful once waitForEnd has said it ended.
+  int endError();
 
   // The ways a caller goes: closing, a reset (TCP only), or an end of what it sends.
   void hangUp();
@@ -49,6 +52,7 @@ class SocketCaller {
   std::condition_variable arrived_;
   std::string received_;
   bool ended_ = false;
+  int endError_ = 0;
   int stopPipe_[2] = {-1, -1};
   std::thread reader_;
 };
