@@ -46,7 +46,8 @@ TEST(ErrorNumberFor, EachFailureKindHasItsNumber) {
       {FailureKind::BadFileName, 64},  {FailureKind::PermissionDenied, 70},
       {FailureKind::DeviceIo, 57},     {FailureKind::DeviceUnavailable, 68},
       {FailureKind::BadMode, 54},      {FailureKind::InputPastEnd, 62},
-      {FailureKind::DiskFull, 61},     {FailureKind::Other, 5},
+      {FailureKind::DiskFull, 61},     {FailureKind::FileIo, 72},
+      {FailureKind::Other, 5},
   };
   for (const auto& c : cases) EXPECT_EQ(errorNumberFor(c.kind), c.number);
 }
@@ -202,6 +203,8 @@ TEST(OperatorReport, NamesTheNumberTheReasonWhatWasDoneAndTheLocation) {
       {{57, kLocationLineIo, "waiting for clear-to-send", ""},
        "SKAMP: error 57 (Comm Port I/O Error) waiting for clear-to-send at location 130"},
       {{62, kLocationConfig, "", ""}, "SKAMP: error 62 (Input past end of file) at location 100"},
+      {{72, kLocationLoadScores, "reading SKAMP.SCO", ""},
+       "SKAMP: error 72 (Disk-media error) reading SKAMP.SCO at location 200"},
       {{99, 0, "", ""}, "SKAMP: error 99 at location 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(operatorReport(c.failure), c.report);

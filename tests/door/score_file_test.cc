@@ -291,6 +291,100 @@ TEST(SaveScoresMonth, RollOverIsKeptOrTakenFromTheDisk) {
   }
 }
 
+// Pending records at the month's end: one kept in the old month counts for it (and for its
+// leader) before the roll-over; one kept in the new month while the file still holds the old
+// one is the caller's balance to build on, or waits on disk for the save that rolls over.
+TEST(SaveScoresMonth, PendingRecordsCountInTheMonthTheyWereKeptIn) {
+  const platform::WallTime dec31{2026, 12, 31, 23, 50, 0, 0};
+  const platform::WallTime jan1{2027, 1, 1, 0, 10, 0, 0};
+  const std::string december =
+      "\"Old\",7\r\n" + entryLine("A", 5000, "12-01-2026") + entryLine("SysOp", 100, "12-30-2026");
+  struct Case {
+    const char* what;
+    platform::WallTime loadTime;
+    std::string pending;
+    double balanceAtLoad;
+    double winnings;
+    std::string expected;
+    bool pendingLeft;
+  };
+  const Case cases[] = {
+      {"kept on 31 December: last month's leader", jan1, entryLine("Big", 9000, "12-31-2026"), 0,
+       1000, "\"Big\",9000\r\n" + entryLine("SysOp", 1000, "01-01-2027"), false},
+      {"kept on 31 December, not the leader", jan1, entryLine("C", 300, "12-31-2026"), 0, 1000,
+       "\"A\",5000\r\n" + entryLine("SysOp", 1000, "01-01-2027"), false},
+      {"the caller's own, kept on 1 January", jan1, entryLine("SysOp", 5000, "01-01-2027"), 5000,
+       1000, "\"A\",5000\r\n" + entryLine("SysOp", 6000, "01-01-2027"), false},
+      {"another's, kept on 1 January", jan1, entryLine("New", 300, "01-01-2027"), 0, 1000,
+       "\"A\",5000\r\n" + entryLine("SysOp", 1000, "01-01-2027") +
+           entryLine("New", 300, "01-01-2027"),
+       false},
+      // The visit began in December: its table stays December's, and January's record waits
+      // for the save that rolls over...
+      {"kept on 1 January, saved into December's table", dec31, entryLine("New", 300, "01-01-2027"),
+       100, 1000,
+       "\"Old\",7\r\n" + entryLine("A", 5000, "12-01-2026") +
+           entryLine("SysOp", 1100, "01-01-2027"),
+       true},
+      // ...unless the caller's January result leads it, which makes the file January's.
+      {"kept on 1 January, the caller leading December's table into January", dec31,
+       entryLine("New", 300, "01-01-2027"), 100, 10000,
+       "\"Old\",7\r\n" + entryLine("SysOp", 10100, "01-01-2027") +
+           entryLine("A", 5000, "12-01-2026") + entryLine("New", 300, "01-01-2027"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h(c.loadTime);
+    h.startLocal();
+    h.writeFile("SKAMP.SCO", december);
+    h.writeFile("SKAMP.SCO.9-0.PND", c.pending);
+    loadScores(h.s);
+    h.pressKeys("\r4\rY\r");
+    h.endsProgram([&] {
+      if (h.s.scores.playerFound)
+        settleAccount(h.s);
+      else
+        openNewRecord(h.s);
+      runMainMenu(h.s);
+    });
+    EXPECT_EQ(h.s.accountBalance, c.balanceAtLoad);
+    h.clock.set(jan1);
+    h.s.accountBalance += c.winnings;
+    h.pressKeys("N\r\r");
+    EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
+    EXPECT_EQ(h.readFile("SKAMP.SCO"), c.expected);
+    EXPECT_EQ(h.fileExists("SKAMP.SCO.9-0.PND"), c.pendingLeft);
+  }
+}
+
+// A record left waiting for January: the next load rolls December's table over as that
+// record's save did, and the next save takes it up.
+TEST(SaveScoresMonth, ARecordWaitingForItsMonthIsTheNewMonthsFirstEntry) {
+  DoorHarness h({2027, 1, 1, 8, 0, 0, 0});
+  h.startLocal();
+  h.writeFile("SKAMP.SCO", "\"Old\",7\r\n" + entryLine("A", 5000, "12-01-2026") +
+                               entryLine("SysOp", 1100, "01-01-2027"));
+  h.writeFile("SKAMP.SCO.9-0.PND", entryLine("New", 300, "01-01-2027"));
+  loadScores(h.s);
+  EXPECT_EQ(h.s.scores.highScorerName, "A");
+  EXPECT_EQ(h.s.scores.highScore, 5000);
+  ASSERT_EQ(h.s.scores.records.size(), 1u);
+  EXPECT_EQ(h.s.scores.records[0].playerName, "New");
+  EXPECT_FALSE(h.s.scores.playerFound);
+  h.pressKeys("\r4\rY\r");
+  h.endsProgram([&] {
+    openNewRecord(h.s);
+    runMainMenu(h.s);
+  });
+  h.s.accountBalance = 700;
+  h.pressKeys("N\r\r");
+  EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
+  EXPECT_EQ(h.readFile("SKAMP.SCO"), "\"A\",5000\r\n" + entryLine("SysOp", 700, "01-01-2027") +
+                                         entryLine("New", 300, "01-01-2027"));
+  EXPECT_FALSE(h.fileExists("SKAMP.SCO.9-0.PND"));
+}
+
 TEST(SaveScores, AFullTableTakesANewPlayerOnlyOverItsLowestEntry) {
   struct Case {
     double balance;

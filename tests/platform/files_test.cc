@@ -637,6 +637,16 @@ TEST_F(Hostile, TheCapHoldsWhateverTheSizeSaid) {
   EXPECT_TRUE(readFile("/proc/self/status", 64 * 1024).starts_with("Name:"));
 }
 
+// A disk's failures under their own names: an I/O error reading a file is the file's, not the
+// caller's line's (reading /proc/self/mem at address 0 gives a real EIO), and a full quota is
+// a full disk.
+TEST_F(Hostile, FailuresOfTheDiskHaveTheirOwnKinds) {
+  EXPECT_EQ(kindOf([] { readFile("/proc/self/mem"); }), FailureKind::FileIo);
+  EXPECT_EQ(failureKindFromErrno(EDQUOT), FailureKind::DiskFull);
+  EXPECT_EQ(failureKindFromErrno(ENOSPC), FailureKind::DiskFull);
+  EXPECT_EQ(failureKindFromErrno(EIO), FailureKind::DeviceIo) << "on the caller's line";
+}
+
 // A door directory others may write in, unless the sticky bit keeps each one's files their own.
 TEST_F(Hostile, ADirectoryOthersMayWriteIsTold) {
   struct Case {

@@ -6,8 +6,8 @@
 // question that follows the save) is in the score file with the balance that caller's screens
 // added up, no result is wrong, no temporary or pending record is left, and the file parses
 // strictly.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -4,9 +4,9 @@
 // stopped there. Unset or 0: no wait. A failing disk too: with SKAMP_FAIL_DIRECTORY_FSYNC set
 // to an error number, fsync() of a directory fails with it.
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cerrno>
