@@ -206,6 +206,62 @@ TEST(OperatorProgram, ExitStatusAndStandardError) {
   }
 }
 
+// A FIFO where the door reads a file: in the score file's place it ends the visit at once with
+// a report; as a pending record beside it, the visit plays and saves around it.
+TEST(OperatorProgram, AFifoInTheDoorDirectoryStopsNoNode) {
+  {
+    DoorDirectory dir("skamp-operator-");
+    fs::remove(dir.file("SKAMP.SCO"));
+    ASSERT_EQ(mkfifo(dir.file("SKAMP.SCO").c_str(), 0644), 0);
+    const Outcome o = runDoor(dir.path(), {"LOCAL"}, kLocalGameKeys);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err.starts_with(
+        "SKAMP: error 70 (not a regular file) opening SKAMP.SCO at location 200\n"))
+        << o.err;
+    EXPECT_NE(dir.read("DPERR.LOG").find(" ERROR 70 \r\nat line 200 "), std::string::npos);
+  }
+  {
+    DoorDirectory dir("skamp-operator-");
+    ASSERT_EQ(mkfifo(dir.file("SKAMP.SCO.4242-0.PND").c_str(), 0644), 0);
+    const Outcome o = runDoor(dir.path(), {"LOCAL"}, kLocalGameKeys + "\r");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(dir.read("SKAMP.SCO").find("\"SysOp\",0,"), std::string::npos);
+    EXPECT_TRUE(fs::is_fifo(dir.file("SKAMP.SCO.4242-0.PND"))) << "left alone";
+  }
+}
+
+// A console test run as root leaves SKAMP.SCO.LCK behind, root's and 0644. The board's user
+// still saves under it afterwards.
+TEST(OperatorProgram, ALockFileLeftByRootDoesNotShutTheBoardOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  DoorDirectory dir("skamp-operator-");
+  const Outcome asRoot = runDoor(dir.path(), {"LOCAL"}, kLocalGameKeys + "\r");
+  ASSERT_EQ(asRoot.status, 0);
+  ASSERT_TRUE(dir.has("SKAMP.SCO.LCK"));
+  struct stat lock {};
+  ASSERT_EQ(stat(dir.file("SKAMP.SCO.LCK").c_str(), &lock), 0);
+  ASSERT_EQ(lock.st_uid, 0u);
+  // The directory and the score file are the board user's; the lock file stays root's.
+  ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNoGroup), 0);
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (entry.path().filename() != "SKAMP.SCO.LCK") {
+      ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNoGroup), 0);
+    }
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(dir.file("SKAMP.SCO").c_str(), &before), 0);
+  // The caller has an entry of this month now: no new player's notice.
+  const Outcome o = runDoor(dir.path(), {"LOCAL"}, "\r\r1\rQ\rN\r\r", true);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  struct stat after {};
+  ASSERT_EQ(stat(dir.file("SKAMP.SCO").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "the save replaced the file";
+  EXPECT_EQ(after.st_uid, kNobody);
+  EXPECT_FALSE(dir.has("DPERR.LOG"));
+}
+
 // A board that gives the door one terminal for standard input, output and error: the report
 // of a failure must not reach the caller, who sees nothing of a start-up failure at all.
 TEST(OperatorProgram, AReportNeverReachesACallerOnStandardIo) {

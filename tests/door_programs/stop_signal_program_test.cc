@@ -6,14 +6,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/door_config.h"
@@ -119,6 +123,49 @@ TEST(StopSignalProgram, EverySignalEndsTheVisitWithTheTerminalsGivenBack) {
       EXPECT_FALSE(dir.has("DPERR.LOG"));
     }
   }
+}
+
+// Whether a thread of the process is blocked in the system call.
+bool blockedIn(pid_t pid, long call) {
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream in(task.path() / "syscall");
+    long number = -1;
+    if (in >> number && number == call) return true;
+  }
+  return false;
+}
+
+// A door waiting for the score file's lock, which another node holds: a stop signal ends the
+// wait at once, and the finished game's result is kept beside the file for the next save.
+TEST(StopSignalProgram, ASignalEndsTheWaitForTheScoreFilesLock) {
+  ASSERT_TRUE(fs::exists(skampPath()));
+  if (!fs::exists("/proc/self/task/" + std::to_string(gettid()) + "/syscall"))
+    GTEST_SKIP() << "no /proc/<pid>/task/<tid>/syscall";
+  DoorDirectory dir("skamp-signal-");
+  const int held = ::open(dir.file("SKAMP.SCO.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string before = dir.read("SKAMP.SCO");
+  // Past the logo, the title and the new player's notice, a game quit at its first move.
+  const int keys = test_support::keysPipe("\r\r\r1\rQ\r");
+  test_support::SkampProcess door(dir.path(), {"LOCAL"},
+                                  [keys] { test_support::quietStdio(keys); });
+  ::close(keys);
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (!blockedIn(door.pid(), SYS_flock) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(blockedIn(door.pid(), SYS_flock)) << "the door never waited for the lock";
+  ASSERT_EQ(kill(door.pid(), SIGTERM), 0);
+  ASSERT_TRUE(door.waitForExit(10000)) << "the signal did not end the wait";
+  EXPECT_TRUE(door.endedNormally()) << "status " << door.status();
+  ::close(held);
+  EXPECT_EQ(dir.read("SKAMP.SCO"), before);
+  std::vector<std::string> pending;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().extension() == ".PND") pending.push_back(dir.read(e.path().filename()));
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_TRUE(pending[0].starts_with("\"SysOp\",0,")) << pending[0];
+  EXPECT_FALSE(dir.has("DPERR.LOG"));
 }
 
 }  // namespace
