@@ -1,10 +1,12 @@
 // The built SKAMP with its clock run past midnight by libfaketime: a caller idle at the menu
 // from 23:57 is sent back after five minutes, and one whose time runs out after midnight is
-// told so at the next line. faketime starts the clocks at the given moment and runs them, and
-// the door's poll() time-outs, that many times faster; its monotonic clock is faked as well
-// (the door counts on it), so nothing here may turn that off.
+// told so at the next line; a result kept beside the score file on the month's last day counts
+// for that month at the new month's first game. faketime starts the clocks at the given moment and
+// runs them, and the door's poll() time-outs, that many times faster; its monotonic clock is faked
+// as well (the door counts on it), so nothing here may turn that off.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +42,28 @@ double secondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+// env's command line that runs SKAMP with the arguments under faketime with the given start and
+// speed. Settings a sysop's environment may hold that would stop the monotonic clock being faked
+// or the faked time starting at once are cleared. A sanitized SKAMP must not insist on its
+// runtime coming before libfaketime.
+std::vector<std::string> underFaketime(const std::string& faketime,
+                                       const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"env"};
+  for (const char* name :
+       {"FAKETIME_DONT_FAKE_MONOTONIC", "DONT_FAKE_MONOTONIC", "FAKETIME_TIMESTAMP_FILE",
+        "FAKETIME_START_AFTER_SECONDS", "FAKETIME_STOP_AFTER_SECONDS",
+        "FAKETIME_START_AFTER_NUMCALLS", "FAKETIME_STOP_AFTER_NUMCALLS", "FAKETIME_XRESET",
+        "FAKETIME_NO_CACHE"}) {
+    argv.insert(argv.end(), {"-u", name});
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  argv.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                 "verify_asan_link_order=0");
+  argv.insert(argv.end(), {"TZ=UTC0", "faketime", "-f", faketime, skampPath()});
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 // A caller on a pseudo-terminal named in DOOR.SYS with the given minutes, and SKAMP started
 // under faketime with the given start and speed ("@2026-12-12 23:57:00 x60").
 class FakedVisit {
@@ -49,21 +73,7 @@ class FakedVisit {
     lines[18] = std::to_string(minutes);
     dir.write("SKAMP.CFG", common::doorConfigText(test_support::boardConfig("DOOR.SYS")));
     dir.write("DOOR.SYS", platform::crlfLines(lines));
-    // Settings a sysop's environment may hold that would stop the monotonic clock being faked
-    // or the faked time starting at once. A sanitized SKAMP must not insist on its runtime
-    // coming before libfaketime.
-    std::vector<std::string> argv = {"env"};
-    for (const char* name :
-         {"FAKETIME_DONT_FAKE_MONOTONIC", "DONT_FAKE_MONOTONIC", "FAKETIME_TIMESTAMP_FILE",
-          "FAKETIME_START_AFTER_SECONDS", "FAKETIME_STOP_AFTER_SECONDS",
-          "FAKETIME_START_AFTER_NUMCALLS", "FAKETIME_STOP_AFTER_NUMCALLS", "FAKETIME_XRESET",
-          "FAKETIME_NO_CACHE"}) {
-      argv.insert(argv.end(), {"-u", name});
-    }
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    argv.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                   "verify_asan_link_order=0");
-    argv.insert(argv.end(), {"TZ=UTC0", "faketime", "-f", faketime, skampPath(), "SKAMP.CFG"});
+    const std::vector<std::string> argv = underFaketime(faketime, {"SKAMP.CFG"});
     started = Clock::now();
     door = std::make_unique<ChildProcess>(dir.path().string(), "env", argv, [] { quietStdio(); });
   }
@@ -155,6 +165,25 @@ TEST_F(MidnightProgram, TimeRunningOutAfterMidnightEndsTheCallAtTheNextLine) {
   const std::string received = expectVisitEnded(visit);
   EXPECT_TRUE(received.ends_with(kTimeUp + "\r")) << received;
   EXPECT_EQ(occurrences(received, kIdleMessage), 0);
+}
+
+// The first game of January, with a result another node kept beside the file on 31 December
+// because it could not have the lock: that result counts for December, so its player is last
+// month's leader, and the record is taken up.
+TEST_F(MidnightProgram, AResultKeptOnTheLastDayCountsForItsMonth) {
+  DoorDirectory dir("skamp-midnight-");
+  dir.write("SKAMP.SCO", "\"Old\",7\r\n\"A\",5000,\"12-01-2026\"\r\n");
+  dir.write("SKAMP.SCO.4242-0.PND", "\"Big\",9000,\"12-31-2026\"\r\n");
+  // Past the logo, the title and the new month's notice, a game quit at its first move, no
+  // scores, and the last Enter.
+  const int keys = test_support::keysPipe("\r\r\r1\rQ\rN\r\r");
+  ChildProcess door(dir.path().string(), "env", underFaketime("@2027-01-01 00:05:00", {"LOCAL"}),
+                    [keys] { quietStdio(keys); });
+  ::close(keys);
+  ASSERT_TRUE(door.waitForExit(20000));
+  EXPECT_TRUE(door.endedNormally());
+  EXPECT_EQ(dir.read("SKAMP.SCO"), "\"Big\",9000\r\n\"SysOp\",0,\"01-01-2027\"\r\n");
+  EXPECT_FALSE(dir.has("SKAMP.SCO.4242-0.PND"));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
-#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
