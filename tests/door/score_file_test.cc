@@ -238,6 +238,19 @@ TEST_F(SaveScoresTest, KeepsWhatAnotherNodeSavedSinceTheLoad) {
   EXPECT_EQ(h.s.scores.records.size(), 3u);
 }
 
+// The account as settleAccount leaves it after a load (a returning player's balance, or a new
+// entry after the notice); the menu is then left at once.
+void settleAndLeave(DoorHarness& h) {
+  h.pressKeys("\r4\rY\r");
+  h.endsProgram([&] {
+    if (h.s.scores.playerFound)
+      settleAccount(h.s);
+    else
+      openNewRecord(h.s);
+    runMainMenu(h.s);
+  });
+}
+
 // The month boundary: the disk as this visit left it, or as another node left it.
 struct MonthCase {
   const char* what;
@@ -274,15 +287,7 @@ TEST(SaveScoresMonth, RollOverIsKeptOrTakenFromTheDisk) {
     h.startLocal();
     h.writeFile("SKAMP.SCO", c.fileAtLoad);
     loadScores(h.s);
-    // The account as settleAccount leaves it; the menu is left at once.
-    h.pressKeys("\r4\rY\r");
-    h.endsProgram([&] {
-      if (h.s.scores.playerFound)
-        settleAccount(h.s);
-      else
-        openNewRecord(h.s);
-      runMainMenu(h.s);
-    });
+    settleAndLeave(h);
     if (!c.fileAtSave.empty()) h.writeFile("SKAMP.SCO", c.fileAtSave);
     h.clock.set(c.saveTime);
     h.pressKeys("N\r\r");
@@ -340,14 +345,7 @@ TEST(SaveScoresMonth, PendingRecordsCountInTheMonthTheyWereKeptIn) {
     h.writeFile("SKAMP.SCO", december);
     h.writeFile("SKAMP.SCO.9-0.PND", c.pending);
     loadScores(h.s);
-    h.pressKeys("\r4\rY\r");
-    h.endsProgram([&] {
-      if (h.s.scores.playerFound)
-        settleAccount(h.s);
-      else
-        openNewRecord(h.s);
-      runMainMenu(h.s);
-    });
+    settleAndLeave(h);
     EXPECT_EQ(h.s.accountBalance, c.balanceAtLoad);
     h.clock.set(jan1);
     h.s.accountBalance += c.winnings;
