@@ -75,7 +75,9 @@ Charset CharsetLine::detect(std::chrono::milliseconds timeout) {
       continue;
     }
     // Keys the caller pressed meanwhile are kept, as typed, for the door to read.
-    screenForAnswer(*byte, unread_);
+    if (screenForAnswer(*byte, unread_) &&
+        (unreadCuts_.empty() || unreadCuts_.back() != unread_.size()))
+      unreadCuts_.push_back(unread_.size());
   }
   // Past the time-out the answer may still come, and after it more of them: readByte() keeps
   // looking for them.
@@ -91,10 +93,9 @@ std::optional<unsigned char> CharsetLine::readByte(int waitMs) {
       ready_.erase(0, 1);
       return byte;
     }
-    // Keys typed during the probe have been told from its answer already.
-    if (!unread_.empty()) {
-      decode(static_cast<unsigned char>(unread_[0]));
-      unread_.erase(0, 1);
+    // Keys typed during the probe have been told from its answers already.
+    if (unreadAt_ < unread_.size() || !unreadCuts_.empty()) {
+      decodeUnread();
       continue;
     }
     const auto raw = line_->readByte(waitMs);
@@ -111,44 +112,59 @@ void CharsetLine::take(unsigned char raw) {
     return;
   }
   std::string passed;
-  screenForAnswer(raw, passed);
+  const bool cut = screenForAnswer(raw, passed);
   for (char c : passed) decode(static_cast<unsigned char>(c));
+  // A character the answer came in the middle of is dropped: its halves are not one the caller
+  // typed.
+  if (cut) pending_ = 0;
 }
 
-void CharsetLine::screenForAnswer(unsigned char raw, std::string& passed) {
+void CharsetLine::decodeUnread() {
+  if (!unreadCuts_.empty() && unreadCuts_.front() == unreadAt_) {
+    pending_ = 0;
+    unreadCuts_.erase(unreadCuts_.begin());
+  }
+  if (unreadAt_ < unread_.size()) decode(static_cast<unsigned char>(unread_[unreadAt_++]));
+  if (unreadAt_ == unread_.size() && unreadCuts_.empty()) {
+    unread_.clear();
+    unreadAt_ = 0;
+  }
+}
+
+bool CharsetLine::screenForAnswer(unsigned char raw, std::string& passed) {
   if (droppingRunaway_) {
-    if (isDigit(static_cast<char>(raw)) || raw == ';') return;
+    if (isDigit(static_cast<char>(raw)) || raw == ';') return false;
     droppingRunaway_ = false;
-    if (raw == 'R') return;  // its end after all
+    if (raw == 'R') return false;  // its end after all
   }
   if (answerHeld_.empty()) {
     if (raw == kEscape)
       answerHeld_ += kEscape;
     else
       passed += static_cast<char>(raw);
-    return;
+    return false;
   }
   answerHeld_ += static_cast<char>(raw);
   switch (matchAnswer(answerHeld_)) {
     case Answer::Partial:
-      return;
+      return false;
     case Answer::Complete:
       answerColumn_ = answerColumn(answerHeld_);
       answered_ = true;
       answerHeld_.clear();
-      return;
+      return true;
     case Answer::Runaway:
       droppingRunaway_ = true;
       answerHeld_.clear();
-      return;
+      return true;
     case Answer::NotOne:
-      // Keys the caller pressed; the last byte may be an escape that starts an answer itself.
-      answerHeld_.pop_back();
-      passed += answerHeld_;
-      answerHeld_.clear();
-      screenForAnswer(raw, passed);
-      return;
+      break;
   }
+  // Keys the caller pressed; the last byte may be an escape that starts an answer itself.
+  answerHeld_.pop_back();
+  passed += answerHeld_;
+  answerHeld_.clear();
+  return screenForAnswer(raw, passed);
 }
 
 void CharsetLine::decode(unsigned char raw) {

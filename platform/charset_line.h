@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/caller_line.h"
 
@@ -52,13 +53,17 @@ class CharsetLine : public CallerLine {
   // One byte as it came off the line: past the probe's answers, once one may come, then into
   // the decoder.
   void take(unsigned char raw);
+  void decodeUnread();
   void decode(unsigned char raw);
 
   std::unique_ptr<CallerLine> line_;
   Charset charset_;
   bool clearWithAnsi_;
   std::string unread_;  // keys typed during the probe, not yet decoded
-  std::string ready_;   // code page 437 bytes for readByte()
+  std::size_t unreadAt_ = 0;
+  // Where in unread_ answers were taken out: a character they cut into is dropped.
+  std::vector<std::size_t> unreadCuts_;
+  std::string ready_;  // code page 437 bytes for readByte()
   // The UTF-8 character being decoded: its bits so far, the bytes still to come, and the
   // smallest value its length may encode (a longer form than needed is refused).
   char32_t partial_ = 0;
@@ -67,8 +72,9 @@ class CharsetLine : public CallerLine {
   // From the probe on, answers to it may come at any time. The start of one is held back until
   // it is complete (its column kept, the bytes dropped) or turns out to be keys the caller
   // pressed (passed on; Escape alone waits for the byte after it to tell), however the reads
-  // split it. One that runs on longer than any answer is dropped up to its end.
-  void screenForAnswer(unsigned char raw, std::string& passed);
+  // split it. One that runs on longer than any answer is dropped up to its end. True when an
+  // answer was taken out after what was passed.
+  bool screenForAnswer(unsigned char raw, std::string& passed);
   bool answersMayCome_ = false;
   bool answered_ = false;
   bool droppingRunaway_ = false;

@@ -176,6 +176,11 @@ TEST(CharsetLine, EveryAnswerIsTakenWheneverItComes) {
       {"the longest answer taken", "\x1b[1;3R", {"\x1b[123456;123456Rx"}, "x"},
       {"one answer over three reads", "\x1b[1;3R", {"a\x1b", "[1", ";3", "R", "b"}, "ab"},
       {"decoded around a later answer", "\x1b[9;2R", {"\xC3\xA9\x1b[9;2R\xC3\xA9"}, "\x82\x82"},
+      {"an answer cutting into a character",
+       "a\xC3\x1b[9;2R\xA9",
+       {"\xC3\x1b[9;2R\xA9"
+        "b"},
+       "ab"},
       {"Escape, then a key", "\x1b[1;3R", {"\x1b", "x"}, "\x1bx"},
       {"Escape twice, then an answer", "\x1b[1;3R", {"\x1b\x1b\x1b[1;3R"}, "\x1b\x1b"},
       {"arrows and function keys",
@@ -228,6 +233,11 @@ TEST(CharsetLine, AnAnswerThatNeverEndsIsDropped) {
       {"ended after all", "\x1b[1;3R", endless + "Rab", "ab"},
       {"just too long", "\x1b[1;3R", "\x1b[" + std::string(20, '7') + "ab", "ab"},
       {"an answer after it", "\x1b[1;3R", endless + "\x1b[1;3Rab", "ab"},
+      {"cutting into a character", "\x1b[1;2R",
+       "\xC3" + endless +
+           "\xA9"
+           "ab",
+       "ab"},
   };
   for (const Case& c : cases) {
     FakeCaller caller;
