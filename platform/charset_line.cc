@@ -2,6 +2,7 @@
 // them apart.
 #include "platform/charset_line.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/code_page_437.h"
@@ -18,35 +19,38 @@ constexpr std::string_view kProbe = "\r\xC3\xA9\x1b[6n";
 constexpr std::string_view kProbeErase = "\r\x1b[K";
 constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[H";
 
-// How far text is an answer to a cursor-position request: ESC [ row ; column R.
-enum class Answer { Partial, Complete, NotOne };
+// How far text held from an escape on is an answer to a cursor-position request:
+// ESC [ row ; column R. Digits and semicolons keep it open, so a key with more of them than an
+// answer has (ending in something other than R) passes whole, and one that never ends shows as
+// such once it is as long as the longest answer taken.
+enum class Answer { Partial, Complete, NotOne, Runaway };
+// ESC [ row ; column R with six digits each.
+constexpr std::size_t kLongestAnswer = 16;
 
-Answer matchAnswer(std::string_view s) {
-  if (s.empty() || s[0] != kEscape) return Answer::NotOne;
-  if (s.size() > 16) return Answer::NotOne;
-  if (s.size() > 1 && s[1] != '[') return Answer::NotOne;
-  bool pastRow = false;
-  bool digits = false;
-  for (std::size_t i = 2; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == ';' && !pastRow && digits) {
-      pastRow = true;
-      digits = false;
-    } else if (c == 'R' && pastRow && digits && i + 1 == s.size()) {
-      return Answer::Complete;
-    } else {
-      return Answer::NotOne;
-    }
-  }
-  return Answer::Partial;
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
+Answer matchAnswer(std::string_view s) {
+  if (s.size() > 1 && s[1] != '[') return Answer::NotOne;
+  if (s.size() <= 2 || isDigit(s.back()) || s.back() == ';')
+    return s.size() >= kLongestAnswer ? Answer::Runaway : Answer::Partial;
+  if (s.back() != 'R') return Answer::NotOne;
+  // Everything between the bracket and the R is digits and semicolons: one semicolon, with
+  // digits either side, makes an answer.
+  const std::string_view numbers = s.substr(2, s.size() - 3);
+  const auto semicolon = numbers.find(';');
+  const bool answer = semicolon != std::string_view::npos && semicolon > 0 &&
+                      semicolon + 1 < numbers.size() &&
+                      numbers.find(';', semicolon + 1) == std::string_view::npos;
+  return answer ? Answer::Complete : Answer::NotOne;
+}
+
+// Only whether it is 2 counts, so a column past any screen's stops growing.
 int answerColumn(std::string_view answer) {
   int column = 0;
   for (std::size_t i = answer.find(';') + 1; i < answer.size() - 1; ++i)
-    column = column * 10 + (answer[i] - '0');
+    column = std::min(column * 10 + (answer[i] - '0'), 1000);
   return column;
 }
 
@@ -59,9 +63,10 @@ Charset CharsetLine::detect(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   line_->write(std::string(kProbe));
   const auto deadline = Clock::now() + timeout;
-  answerMayCome_ = true;
+  answersMayCome_ = true;
+  answered_ = false;
   answerColumn_ = 0;
-  while (answerMayCome_) {
+  while (!answered_) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     const auto byte = line_->readByte(static_cast<int>(left));
@@ -70,10 +75,13 @@ Charset CharsetLine::detect(std::chrono::milliseconds timeout) {
       continue;
     }
     // Keys the caller pressed meanwhile are kept, as typed, for the door to read.
-    screenForAnswer(*byte, unread_);
+    if (screenForAnswer(*byte, unread_) &&
+        (unreadCuts_.empty() || unreadCuts_.back() != unread_.size()))
+      unreadCuts_.push_back(unread_.size());
   }
-  // Past the time-out the answer may still come: readByte() keeps looking for it.
-  charset_ = answerColumn_ == 2 ? Charset::Utf8 : Charset::Cp437;
+  // Past the time-out the answer may still come, and after it more of them: readByte() keeps
+  // looking for them.
+  charset_ = answered_ && answerColumn_ == 2 ? Charset::Utf8 : Charset::Cp437;
   line_->write(std::string(kProbeErase));
   return charset_;
 }
@@ -85,10 +93,9 @@ std::optional<unsigned char> CharsetLine::readByte(int waitMs) {
       ready_.erase(0, 1);
       return byte;
     }
-    // Keys typed during the probe have been told from its answer already.
-    if (!unread_.empty()) {
-      decode(static_cast<unsigned char>(unread_[0]));
-      unread_.erase(0, 1);
+    // Keys typed during the probe have been told from its answers already.
+    if (unreadAt_ < unread_.size() || !unreadCuts_.empty()) {
+      decodeUnread();
       continue;
     }
     const auto raw = line_->readByte(waitMs);
@@ -100,34 +107,64 @@ std::optional<unsigned char> CharsetLine::readByte(int waitMs) {
 }
 
 void CharsetLine::take(unsigned char raw) {
-  if (!answerMayCome_) {
+  if (!answersMayCome_) {
     decode(raw);
     return;
   }
   std::string passed;
-  screenForAnswer(raw, passed);
+  const bool cut = screenForAnswer(raw, passed);
   for (char c : passed) decode(static_cast<unsigned char>(c));
+  // A character the answer came in the middle of is dropped: its halves are not one the caller
+  // typed.
+  if (cut) pending_ = 0;
 }
 
-void CharsetLine::screenForAnswer(unsigned char raw, std::string& passed) {
-  if (answerHeld_.empty() && raw != kEscape) {
-    passed += static_cast<char>(raw);
-    return;
+void CharsetLine::decodeUnread() {
+  if (!unreadCuts_.empty() && unreadCuts_.front() == unreadAt_) {
+    pending_ = 0;
+    unreadCuts_.erase(unreadCuts_.begin());
+  }
+  if (unreadAt_ < unread_.size()) decode(static_cast<unsigned char>(unread_[unreadAt_++]));
+  if (unreadAt_ == unread_.size() && unreadCuts_.empty()) {
+    unread_.clear();
+    unreadAt_ = 0;
+  }
+}
+
+bool CharsetLine::screenForAnswer(unsigned char raw, std::string& passed) {
+  if (droppingRunaway_) {
+    if (isDigit(static_cast<char>(raw)) || raw == ';') return false;
+    droppingRunaway_ = false;
+    if (raw == 'R') return false;  // its end after all
+  }
+  if (answerHeld_.empty()) {
+    if (raw == kEscape)
+      answerHeld_ += kEscape;
+    else
+      passed += static_cast<char>(raw);
+    return false;
   }
   answerHeld_ += static_cast<char>(raw);
   switch (matchAnswer(answerHeld_)) {
     case Answer::Partial:
-      return;
+      return false;
     case Answer::Complete:
       answerColumn_ = answerColumn(answerHeld_);
-      answerMayCome_ = false;
+      answered_ = true;
       answerHeld_.clear();
-      return;
+      return true;
+    case Answer::Runaway:
+      droppingRunaway_ = true;
+      answerHeld_.clear();
+      return true;
     case Answer::NotOne:
-      passed += answerHeld_;
-      answerHeld_.clear();
-      return;
+      break;
   }
+  // Keys the caller pressed; the last byte may be an escape that starts an answer itself.
+  answerHeld_.pop_back();
+  passed += answerHeld_;
+  answerHeld_.clear();
+  return screenForAnswer(raw, passed);
 }
 
 void CharsetLine::decode(unsigned char raw) {

@@ -154,4 +154,33 @@ TEST(Utf8Terminal, ASilentTerminalGetsCodePage437) {
   EXPECT_TRUE(door.waitForExit(10000));
 }
 
+// A terminal that answers the question twice at once and once more at the first prompt: the
+// answers are the terminal's, so nothing of them is echoed or taken as typed, and the first
+// prompt's answer is the Enter that follows them.
+TEST(Utf8Terminal, RepeatedAnswersAreNeverTyped) {
+  ASSERT_TRUE(fs::exists(skampPath()));
+  DoorDirectory dir("skamp-utf8-");
+  test_support::Pty caller;
+  test_support::writeBoardVisit(dir, caller.slavePath());
+  test_support::SkampProcess door(dir.path(), {"SKAMP.CFG", "--charset", "auto"});
+  auto await = [&](const std::string& text) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (caller.received().find(text) == std::string::npos && Clock::now() < end)
+      caller.receive(100);
+    return caller.received().find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(await("\x1b[6n"));
+  caller.type("\x1b[1;3R\x1b[1;3R");
+  ASSERT_TRUE(await("to continue..."));
+  caller.type("\x1b[1;3R");
+  caller.type("\r");
+  ASSERT_TRUE(await("SCAMPERQUARRYCHASER!"));
+  // Past the title's prompt too, where anything left typed ahead would have been echoed.
+  caller.type("\r");
+  ASSERT_TRUE(await("Since your account balance was zero"));
+  EXPECT_EQ(caller.received().find("3R"), std::string::npos);
+  caller.hangUp();
+  EXPECT_TRUE(door.waitForExit(10000));
+}
+
 }  // namespace

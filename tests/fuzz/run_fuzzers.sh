@@ -40,7 +40,7 @@ for t in "${targets[@]}"; do
   units=$(find "$corpus" -type f | wc -l)
   if ((status != 0)); then
     found=1
-    what=$(grep -m1 -E 'ERROR: |runtime error|deadly signal|^(open text|screen|score file|drop file|configuration|line input):' "$log" || true)
+    what=$(grep -m1 -E 'ERROR: |runtime error|deadly signal|^(open text|screen|score file|drop file|configuration|line input|charset line):' "$log" || true)
     unit=$(sed -n 's/.*Test unit written to //p' "$log" | tail -1)
     result="FOUND: ${what:-exit $status} ${unit:+-> $unit}"
     tail -40 "$log"

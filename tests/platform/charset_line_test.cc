@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/telnet_line.h"
 #include "tests/support/fake_line.h"
@@ -141,9 +142,9 @@ TEST(CharsetLine, DetectKeepsWhatTheCallerTyped) {
   EXPECT_EQ(readAll(line), "y\x82\x1b[A\r");
 }
 
-// A terminal that never answers is code page 437 once the time-out has passed; an answer that
-// comes after all is dropped, and only that one.
-TEST(CharsetLine, ASilentTerminalIsCp437AndALateAnswerIsDropped) {
+// A terminal that never answers is code page 437 once the time-out has passed; answers that
+// come after all are dropped when they come.
+TEST(CharsetLine, ASilentTerminalIsCp437AndLateAnswersAreDropped) {
   FakeCaller caller;
   CharsetLine line(caller.line(), Charset::Cp437, true);
   const auto start = std::chrono::steady_clock::now();
@@ -153,9 +154,102 @@ TEST(CharsetLine, ASilentTerminalIsCp437AndALateAnswerIsDropped) {
   caller.type("ab\x1b[24;");
   EXPECT_EQ(readAll(line), "ab");
   caller.type("2Rc\x1b[1;2R");
-  EXPECT_EQ(readAll(line), "c\x1b[1;2R");
+  EXPECT_EQ(readAll(line), "c");
   line.write("\xC9");
   EXPECT_EQ(caller.received(), "\r\xC3\xA9\x1b[6n\r\x1b[K\xC9");
+}
+
+// Once the probe has gone out, a terminal may answer it more than once (a multiplexer and the
+// terminal behind it both do), in the same read as the first answer or at any prompt later.
+// Every answer is the terminal's, never the caller's typing; keys that only look like the start
+// of one (Escape, arrows, function keys) pass as typed. Each piece of `later` is one read.
+TEST(CharsetLine, EveryAnswerIsTakenWheneverItComes) {
+  struct Case {
+    const char* what;
+    std::string duringProbe;
+    std::vector<std::string> later;
+    std::string read;
+  } cases[] = {
+      {"two answers in one read", "\x1b[24;2R\x1b[24;2R", {}, ""},
+      {"keys between answers", "\x1b[1;3Ry\x1b[1;3Rn\r", {}, "yn\r"},
+      {"a second answer at the first prompt", "\x1b[1;3R", {"\x1b[1;3R", "y\r"}, "y\r"},
+      {"the longest answer taken", "\x1b[1;3R", {"\x1b[123456;123456Rx"}, "x"},
+      {"one answer over three reads", "\x1b[1;3R", {"a\x1b", "[1", ";3", "R", "b"}, "ab"},
+      {"decoded around a later answer", "\x1b[9;2R", {"\xC3\xA9\x1b[9;2R\xC3\xA9"}, "\x82\x82"},
+      {"an answer cutting into a character",
+       "a\xC3\x1b[9;2R\xA9",
+       {"\xC3\x1b[9;2R\xA9"
+        "b"},
+       "ab"},
+      {"Escape, then a key", "\x1b[1;3R", {"\x1b", "x"}, "\x1bx"},
+      {"Escape twice, then an answer", "\x1b[1;3R", {"\x1b\x1b\x1b[1;3R"}, "\x1b\x1b"},
+      {"arrows and function keys",
+       "\x1b[1;3R",
+       {"\x1b[A\x1b[11~\x1b[1;5C"},
+       "\x1b[A\x1b[11~\x1b[1;5C"},
+      {"only the shape of an answer",
+       "\x1b[1;3R",
+       {"\x1b[12R\x1b[1;2;3R\x1b[;3R"},
+       "\x1b[12R\x1b[1;2;3R\x1b[;3R"},
+  };
+  for (const Case& c : cases) {
+    FakeCaller caller;
+    CharsetLine line(caller.line(), Charset::Cp437, true);
+    caller.type(c.duringProbe);
+    line.detect(2s);
+    std::string read = readAll(line);
+    for (const std::string& piece : c.later) {
+      caller.type(piece);
+      read += readAll(line);
+    }
+    EXPECT_EQ(read, c.read) << c.what;
+  }
+}
+
+// A line the door never probed has no answers to expect: what looks like one is typed text.
+TEST(CharsetLine, WithoutTheProbeAnAnswerIsTyped) {
+  for (const Charset charset : {Charset::Cp437, Charset::Utf8}) {
+    FakeCaller caller;
+    CharsetLine line(caller.line(), charset, true);
+    caller.type("\x1b[1;3Ra");
+    EXPECT_EQ(readAll(line), "\x1b[1;3Ra");
+  }
+}
+
+// An answer that never ends (digits and semicolons, never the R) is longer than any a terminal
+// sends after a few bytes: from there on it is dropped, not kept and not passed on as typing,
+// however long it runs, during the probe or after it. What follows it passes as usual.
+TEST(CharsetLine, AnAnswerThatNeverEndsIsDropped) {
+  std::string endless = "\x1b[";
+  while (endless.size() < 500000) endless += "1234;";
+  struct Case {
+    const char* what;
+    std::string duringProbe;
+    std::string later;
+    std::string read;
+  } cases[] = {
+      {"during the probe", endless + "ab", "", "ab"},
+      {"after the probe", "\x1b[1;3R", endless + "ab", "ab"},
+      {"ended after all", "\x1b[1;3R", endless + "Rab", "ab"},
+      {"just too long", "\x1b[1;3R", "\x1b[" + std::string(20, '7') + "ab", "ab"},
+      {"an answer after it", "\x1b[1;3R", endless + "\x1b[1;3Rab", "ab"},
+      {"cutting into a character", "\x1b[1;2R",
+       "\xC3" + endless +
+           "\xA9"
+           "ab",
+       "ab"},
+  };
+  for (const Case& c : cases) {
+    FakeCaller caller;
+    CharsetLine line(caller.line(), Charset::Cp437, true);
+    caller.type(c.duringProbe);
+    line.detect(100ms);
+    caller.type(c.later);
+    // Only the start of a wrong answer is shown: the whole may be half a megabyte.
+    const std::string read = readAll(line);
+    EXPECT_TRUE(read == c.read) << c.what << ": " << read.size() << " bytes, \""
+                                << read.substr(0, 40) << "\"...";
+  }
 }
 
 TEST(CharsetLine, DetectStopsWhenTheCallerHangsUp) {

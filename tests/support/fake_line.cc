@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 
@@ -19,7 +20,7 @@ namespace test_support {
 struct FakeCaller::State {
   std::mutex mutex;
   std::condition_variable changed;
-  std::string typed;  // not yet read by the door
+  std::deque<char> typed;  // not yet read by the door; a byte taken moves nothing else
   std::string received;
   bool hungUp = false;
   bool hangUpOnceRead = false;
@@ -72,7 +73,7 @@ class FakeLine : public platform::CallerLine {
     });
     if (state_->released || state_->typed.empty()) return std::nullopt;
     const auto byte = static_cast<unsigned char>(state_->typed.front());
-    state_->typed.erase(0, 1);
+    state_->typed.pop_front();
     state_->update();
     return byte;
   }
@@ -170,7 +171,7 @@ std::unique_ptr<platform::CallerLine> FakeCaller::line() {
 
 void FakeCaller::type(const std::string& bytes) {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->typed += bytes;
+  state_->typed.insert(state_->typed.end(), bytes.begin(), bytes.end());
   state_->update();
 }
 
