@@ -256,7 +256,9 @@ void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& t
     auto lock = std::make_unique<platform::FileLock>(path, platform::FileLock::Mode::Exclusive,
                                                      platform::FileLock::Ask::Later);
     const ScoresOnDisk disk = readScoresOnDisk(path, s.callerName, today);
-    auto [table, takenUp] = tableToWrite(disk, s, result, today);
+    TableToWrite written = tableToWrite(disk, s, result, today);
+    ScoreTable& table = written.table;
+    const std::vector<std::string>& takenUp = written.takenUp;
     platform::StagedFile staged(path, scoreFileText(table));
     lock->ask();
     if (!waits.forLock(lock)) {
