@@ -249,43 +249,31 @@ void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& t
                  const std::function<void()>& tellWaiting) {
   const std::string path = platform::resolveDosPath(kScoreFileName);
   SaveWaits waits(s, tellWaiting, path, result);
-  for (;;) {
-    // Other nodes may have saved since this visit loaded: the result goes into the file as it
-    // is now, so their entries survive. The new file is written and synced before the lock.
-    // A lock file that cannot be opened (a directory the door may only read) is told first.
-    auto lock = std::make_unique<platform::FileLock>(path, platform::FileLock::Mode::Exclusive,
-                                                     platform::FileLock::Ask::Later);
-    const ScoresOnDisk disk = readScoresOnDisk(path, s.callerName, today);
-    TableToWrite written = tableToWrite(disk, s, result, today);
-    ScoreTable& table = written.table;
-    const std::vector<std::string>& takenUp = written.takenUp;
-    platform::StagedFile staged(path, scoreFileText(table));
-    lock->ask();
-    if (!waits.forLock(lock)) {
-      keepPending(s, path, result);
-      // The score list shows the result as saved; the bulletins do not wait again.
-      s.scores = std::move(table);
-      s.scores.keptPending = true;
-      return;
-    }
-    // Under the lock only the check, the rename and the deletion of merged records.
-    const bool saved = disk.version->whileCurrent([&] {
-      staged.replace();
-      for (const std::string& record : takenUp) platform::removeFile(record);
-    });
-    lock.reset();
-    if (saved) {
-      tellIfUnsynced(s, staged.syncDirectory());
-      // The table now on disk is what the score list and the bulletins show.
-      s.scores = std::move(table);
-      return;
-    }
-    if (!waits.again()) {
-      keepPending(s, path, result);
-      s.scores = std::move(table);
-      s.scores.keptPending = true;
-      return;
-    }
+  // Other nodes may have saved since this visit loaded: the result goes into the file as it
+  // is now, so their entries survive.
+  TableToWrite written;
+  std::unique_ptr<platform::StagedFile> staged;
+  ScoreRound round;
+  round.stage = [&](const ScoresOnDisk& disk) -> std::optional<StagedRound> {
+    written = tableToWrite(disk, s, result, today);
+    staged = std::make_unique<platform::StagedFile>(path, scoreFileText(written.table));
+    return StagedRound{[&] {
+                         staged->replace();
+                         for (const std::string& record : written.takenUp)
+                           platform::removeFile(record);
+                       },
+                       [&] { tellIfUnsynced(s, staged->syncDirectory()); }};
+  };
+  round.waitForLock = [&](std::unique_ptr<platform::FileLock>& lock) {
+    return waits.forLock(lock);
+  };
+  round.again = [&] { return waits.again(); };
+  const ScoreRoundEnd end = runScoreRounds(path, s.callerName, today, round);
+  // The score list and the bulletins show the table as saved, or as it would have been.
+  s.scores = std::move(written.table);
+  if (end != ScoreRoundEnd::InPlace) {
+    keepPending(s, path, result);
+    s.scores.keptPending = true;
   }
 }
 
@@ -440,6 +428,29 @@ ScoreTable tableWithPending(const ScoresOnDisk& disk, const std::string& callerN
 bool waitForScoreLock(platform::FileLock& lock, SteadyClock::time_point deadline) {
   // A board's stop signal (the caller hung up) ends the wait: the visit is about to end.
   return lock.waitUntil(deadline, platform::hangupSignalFd()) == platform::FileLock::Wait::Held;
+}
+
+ScoreRoundEnd runScoreRounds(const std::string& path, const std::string& callerName,
+                             const std::string& today, const ScoreRound& round) {
+  for (;;) {
+    // The lock file is opened first, so one that cannot be (a directory the door may only
+    // read) is told before any slow work; the lock is asked for once the work is staged.
+    auto lock = std::make_unique<platform::FileLock>(path, platform::FileLock::Mode::Exclusive,
+                                                     platform::FileLock::Ask::Later);
+    const ScoresOnDisk disk = readScoresOnDisk(path, callerName, today);
+    const std::optional<StagedRound> staged = round.stage(disk);
+    if (!staged) return ScoreRoundEnd::NotStaged;
+    lock->ask();
+    if (!round.waitForLock(lock)) return ScoreRoundEnd::NoLock;
+    // Under the lock only the check and the renames.
+    const bool inPlace = disk.version->whileCurrent(staged->putInPlace);
+    lock.reset();
+    if (inPlace) {
+      staged->finish();
+      return ScoreRoundEnd::InPlace;
+    }
+    if (!round.again()) return ScoreRoundEnd::GaveUp;
+  }
 }
 
 void loadScores(DoorSession& s) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,30 @@ ScoreTable tableWithPending(const ScoresOnDisk& disk, const std::string& callerN
 // Waits for the score file's lock until the deadline; false when it did not come, or when a
 // stop signal (hang-up) arrived meanwhile.
 bool waitForScoreLock(platform::FileLock& lock, std::chrono::steady_clock::time_point deadline);
+
+// The one way files go in place on the strength of what the score file holds: the file itself
+// after a game, and the bulletins drawn from it. Other nodes save at any moment, so a round
+// reads the file and its pending records as they stand, stages what goes in place from them
+// (the slow part, writing and syncing, before the lock), and under the lock puts it in place
+// only while the file is still as read; then lets the lock go and finishes (syncs). A round
+// lost to another node's save starts again from the newer file while `again` allows.
+struct StagedRound {
+  std::function<void()> putInPlace;  // under the lock
+  std::function<void()> finish;      // after the lock is let go
+};
+struct ScoreRound {
+  // Stages from the disk as read; nothing when this round cannot go on from it.
+  std::function<std::optional<StagedRound>(const ScoresOnDisk&)> stage;
+  // Waits for the lock, which it may replace; false when it did not come.
+  std::function<bool(std::unique_ptr<platform::FileLock>&)> waitForLock;
+  // After a round lost to another node's save: whether to start again.
+  std::function<bool()> again;
+};
+enum class ScoreRoundEnd { InPlace, NotStaged, NoLock, GaveUp };
+// Throws PlatformError when the file or the lock file cannot be read or opened; what the
+// round's own steps throw passes through.
+ScoreRoundEnd runScoreRounds(const std::string& path, const std::string& callerName,
+                             const std::string& today, const ScoreRound& round);
 
 // The file's pieces, shared by loading and saving.
 

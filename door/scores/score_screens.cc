@@ -161,31 +161,23 @@ void writeBulletins(DoorSession& s) {
   const auto deadline = std::chrono::steady_clock::now() +
                         (s.scores.keptPending ? std::chrono::milliseconds(0) : s.scoreWaits.limit);
   const std::string today = s.clock->dateText();
-  for (;;) {
-    std::string path;
-    std::unique_ptr<ScoresOnDisk> disk;
-    try {
-      path = platform::resolveDosPath(kScoreFileName);
-      disk = std::make_unique<ScoresOnDisk>(readScoresOnDisk(path, s.callerName, today));
-    } catch (const platform::PlatformError&) {
-    }
-    if (!disk || !disk->readable) break;  // as the visit's table
-    const ScoreTable table = tableWithPending(*disk, s.callerName, today);
-    Staged staged = stageBulletins(s, table);
-    std::unique_ptr<platform::FileLock> lock;
-    try {
-      lock = std::make_unique<platform::FileLock>(path, platform::FileLock::Mode::Exclusive);
-    } catch (const platform::PlatformError&) {
-      break;  // a door directory this user may not lock in: as the visit's table
-    }
-    if (!waitForScoreLock(*lock, deadline)) break;
-    const bool written = disk->version->whileCurrent([&] { putInPlace(staged); });
-    lock.reset();
-    if (written) {
-      syncBulletins(s, staged);
-      return;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) break;
+  try {
+    Staged staged;
+    ScoreRound round;
+    round.stage = [&](const ScoresOnDisk& disk) -> std::optional<StagedRound> {
+      if (!disk.readable) return std::nullopt;  // as the visit's table
+      staged = stageBulletins(s, tableWithPending(disk, s.callerName, today));
+      return StagedRound{[&] { putInPlace(staged); }, [&] { syncBulletins(s, staged); }};
+    };
+    round.waitForLock = [&](std::unique_ptr<platform::FileLock>& lock) {
+      return waitForScoreLock(*lock, deadline);
+    };
+    round.again = [&] { return std::chrono::steady_clock::now() < deadline; };
+    const std::string path = platform::resolveDosPath(kScoreFileName);
+    if (runScoreRounds(path, s.callerName, today, round) == ScoreRoundEnd::InPlace) return;
+  } catch (const platform::PlatformError&) {
+    // The score file or its lock file could not be read or opened (a door directory this
+    // user may not lock in): as the visit's table.
   }
   Staged staged = stageBulletins(s, s.scores);
   putInPlace(staged);
