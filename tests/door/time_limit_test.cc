@@ -24,61 +24,30 @@ void sendText(DoorHarness& h, const std::string& text) {
   sendLine(h.s, text);
 }
 
-TEST(TimeLimit, TenMinutesCountDownWarnThreeTimesAndEnd) {
-  DoorHarness h;
-  h.startCaller(plainCaller(10));
-  EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 540);
-  sendText(h, "one");
-  EXPECT_EQ(statusMinutes(h), " 9   ");
-  h.caller.clearReceived();
-
-  h.clock.advance(361);  // 179 seconds left: the figure passes 2
-  sendText(h, "two");
-  EXPECT_EQ(h.caller.received(), "two\r\n** You have 2 minutes remaining! **\n\atwo\r\n");
-  EXPECT_EQ(statusMinutes(h), " 2   ");
-  h.caller.clearReceived();
-  sendText(h, "again");
-  EXPECT_EQ(h.caller.received(), "again\r\n");  // no second warning for the same figure
-
-  for (int expected : {1, 0}) {
-    h.clock.advance(60);
-    h.caller.clearReceived();
-    sendText(h, "x");
-    EXPECT_NE(h.caller.received().find("** You have " + std::to_string(expected) + " minutes"),
-              std::string::npos);
-  }
-  h.clock.advance(60);  // second 541
-  h.caller.clearReceived();
-  EXPECT_TRUE(h.endsProgram([&] { sendText(h, "late"); }));
-  EXPECT_EQ(h.caller.received(), "late\r\nTIME LIMIT EXCEEDED!\r");
-  EXPECT_EQ(h.s.line, nullptr);
-}
-
-TEST(TimeLimit, TwoMinutesWarnAtTheFirstLine) {
-  DoorHarness h;
-  h.startCaller(plainCaller(2));
-  h.caller.clearReceived();
-  sendText(h, "hi");
-  EXPECT_EQ(h.caller.received(), "hi\r\n** You have 1 minutes remaining! **\n\ahi\r\n");
-}
-
-TEST(TimeLimit, OneMinuteGivesNoWarningAndEndsAfterTheStartSecond) {
-  DoorHarness h;
-  h.startCaller(plainCaller(1));
-  h.caller.clearReceived();
-  sendText(h, "hi");
-  EXPECT_EQ(h.caller.received(), "hi\r\n");
-  h.clock.advance(1);
-  EXPECT_TRUE(h.endsProgram([&] { sendText(h, "bye"); }));
-}
-
-TEST(TimeLimit, NoMinutesEndTheFirstLine) {
-  for (int minutes : {0}) {
+// Budgets too short for the countdown: the warning or the end comes at the first line.
+TEST(TimeLimit, AShortBudgetWarnsOrEndsAtTheFirstLine) {
+  struct Case {
+    int minutes;
+    std::string firstLine;  // what the caller gets for the line "hi"
+    bool endsAtFirstLine;
+    int endsSecondsLater;  // -1: not looked at
+  };
+  const Case cases[] = {
+      {2, "hi\r\n** You have 1 minutes remaining! **\n\ahi\r\n", false, -1},
+      // No warning, and the end after the start second.
+      {1, "hi\r\n", false, 1},
+      {0, "hi\r\nTIME LIMIT EXCEEDED!\r", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes);
     DoorHarness h;
-    h.startCaller(plainCaller(minutes));
+    h.startCaller(plainCaller(c.minutes));
     h.caller.clearReceived();
-    EXPECT_TRUE(h.endsProgram([&] { sendText(h, "hi"); }));
-    EXPECT_EQ(h.caller.received(), "hi\r\nTIME LIMIT EXCEEDED!\r");
+    EXPECT_EQ(h.endsProgram([&] { sendText(h, "hi"); }), c.endsAtFirstLine);
+    EXPECT_EQ(h.caller.received(), c.firstLine);
+    if (c.endsSecondsLater < 0) continue;
+    h.clock.advance(c.endsSecondsLater);
+    EXPECT_TRUE(h.endsProgram([&] { sendText(h, "bye"); }));
   }
 }
 
@@ -107,6 +76,7 @@ TEST_P(TimeLimitWhateverTheWallClock, TenMinutesCountDownWarnAndEndOnTime) {
   const WallClockCase& c = GetParam();
   DoorHarness h(c.start);
   h.startCaller(plainCaller(10));
+  EXPECT_EQ(h.s.sessionEnd - h.s.sessionStart, 540);
   sendText(h, "one");
   EXPECT_EQ(statusMinutes(h), " 9   ");
   h.clock.stepWall(c.wallStep);
@@ -120,6 +90,9 @@ TEST_P(TimeLimitWhateverTheWallClock, TenMinutesCountDownWarnAndEndOnTime) {
   sendText(h, "two");
   EXPECT_EQ(h.caller.received(), "two\r\n** You have 2 minutes remaining! **\n\atwo\r\n");
   EXPECT_EQ(statusMinutes(h), " 2   ");
+  h.caller.clearReceived();
+  sendText(h, "again");
+  EXPECT_EQ(h.caller.received(), "again\r\n") << "no second warning for the same figure";
   for (int expected : {1, 0}) {
     h.clock.advance(60);
     h.caller.clearReceived();
