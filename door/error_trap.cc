@@ -65,7 +65,7 @@ void appendErrorRecord(DoorSession& s, int errorNumber, int location) {
   const std::string record = s.gameTitle + " ERROR" + logNumber(errorNumber) + "\r\n" + "at line" +
                              logNumber(location) + "on " + s.clock->dateText() + " at " +
                              s.clock->timeText() + "\r\n";
-  platform::appendFile(platform::resolveDosPath(kErrorLog), record);
+  platform::appendFile(platform::resolveDosPath(kErrorLog, s.doorDirectory), record);
 }
 
 void tellBothScreens(DoorSession& s, int errorNumber, int location) {

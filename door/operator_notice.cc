@@ -34,9 +34,10 @@ void tellIfUnsynced(DoorSession& s, const std::optional<platform::PlatformError>
 }
 
 void warnOfSharedDirectory(DoorSession& s) {
-  if (!s.diagnostics || !platform::othersMayWrite(".")) return;
+  const bool here = s.doorDirectory.empty();
+  if (!s.diagnostics || !platform::othersMayWrite(here ? "." : s.doorDirectory)) return;
   tellOperator(s, "SKAMP: warning: other users may write in the door directory " +
-                      platform::currentDirectory() +
+                      (here ? platform::currentDirectory() : s.doorDirectory) +
                       " (group or others, without the sticky bit): any of them can change the "
                       "scores; make it the board's user's alone (chmod go-w)");
 }

@@ -75,6 +75,11 @@ struct DoorSession {
   std::optional<std::array<std::uint32_t, 4>> moveKey;
   std::uint32_t computerMovesChosen = 0;
 
+  // Where the door's own files are (SKAMP.SCO, SKAMP.TXT, DPERR.LOG, the bulletins and drop file
+  // named without a directory, and the root of a DOS drive letter): "" for the current
+  // directory, where a board's batch file starts the door.
+  std::string doorDirectory;
+
   // Set by start-up.
   std::string gameTitle;
   std::string versionText;

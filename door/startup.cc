@@ -120,7 +120,7 @@ void startSession(DoorSession& s, const std::string& argument) {
     enableColour(s);
   } else {
     atLocation(kLocationConfig, [&] { common::loadDoorConfig(s.commandLine, s.config); });
-    drop = readDropFile(s.config.dropFilePath, s.config.bbsType);
+    drop = readDropFile(s.config.dropFilePath, s.config.bbsType, s.doorDirectory);
     s.callerName = drop.callerName;
     s.screenLength = drop.screenLength;
     // The command line's --stdio or --socket comes before a line the drop file hands over.

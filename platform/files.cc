@@ -184,7 +184,7 @@ std::string textOf(std::string bytes) {
 
 }  // namespace
 
-std::string resolveDosPath(const std::string& name) {
+std::string resolveDosPath(const std::string& name, const std::string& root) {
   if (name.empty() || name.find('\0') != std::string::npos)
     throw PlatformError(FailureKind::BadFileName, "opening a file without a name");
   std::string rest = name;
@@ -213,7 +213,7 @@ std::string resolveDosPath(const std::string& name) {
     throw PlatformError(FailureKind::BadFileName, "opening " + name, "not a file name");
   }
 
-  std::string path = absolute ? "/" : "";
+  std::string path = absolute ? "/" : root;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string found;

@@ -20,14 +20,15 @@ namespace platform {
 // programs read. Each reader of the door passes the cap of its own kind of file.
 inline constexpr std::size_t kReadCap = 1 << 20;
 
-// Resolves a DOS-style name to a path on this machine. A leading drive letter ("D:") is
-// dropped and the drive's root is the current directory, so "D:\BBS\DOOR.SYS" is
-// "bbs/door.sys" below it; without a drive a leading separator makes the name absolute.
+// Resolves a DOS-style name to a path on this machine, below root ("" for the current
+// directory). A leading drive letter ("D:") is dropped and the drive's root is root, so
+// "D:\BBS\DOOR.SYS" is "bbs/door.sys" below it; without a drive a leading separator makes the
+// name absolute.
 // "\" and "/" both separate; each component matches a directory entry without regard to case
 // (an exact match wins when several differ only in case; several inexact matches are not
 // found). A last component that matches nothing is kept as given, so it can be created.
 // Throws PlatformError: BadFileName for an empty name, PathNotFound for a missing directory.
-std::string resolveDosPath(const std::string& name);
+std::string resolveDosPath(const std::string& name, const std::string& root = "");
 
 // The lines of a text's bytes one at a time, without line ends: a CR ends a line (an LF right
 // after it belongs to that end), and so does a lone LF; a last line without an end counts.

@@ -32,12 +32,13 @@ DropFileParser dropFileParser(const std::string& path, const std::string& bbsTyp
   return bbsType == "1" ? parseCallInfoBbs : parseDoorSys;
 }
 
-DropInfo readDropFile(const std::string& path, const std::string& bbsType) {
+DropInfo readDropFile(const std::string& path, const std::string& bbsType,
+                      const std::string& doorDirectory) {
   // A drop file is a few hundred bytes; a bigger file, or a device, is refused. The cap also
   // bounds a caller's name, and with it every line of the score file.
   constexpr std::size_t kDropFileCap = 16 * 1024;
   const std::vector<std::string> lines = atLocation(kLocationDropFile, [&] {
-    return platform::readLines(platform::resolveDosPath(path), kDropFileCap);
+    return platform::readLines(platform::resolveDosPath(path, doorDirectory), kDropFileCap);
   });
   // No format reads past line 29, so the lines past 80 a DOOR.SYS never has play no part.
   return dropFileParser(path, bbsType)(lines);

@@ -27,6 +27,7 @@ DropFileParser dropFileParser(const std::string& path, const std::string& bbsTyp
 
 // Reads the drop file at a DOS or local path and parses it; a file that cannot be read fails
 // at kLocationDropFile.
-DropInfo readDropFile(const std::string& path, const std::string& bbsType);
+DropInfo readDropFile(const std::string& path, const std::string& bbsType,
+                      const std::string& doorDirectory = "");
 
 }  // namespace door

@@ -247,7 +247,7 @@ class SaveWaits {
 
 void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& today,
                  const std::function<void()>& tellWaiting) {
-  const std::string path = platform::resolveDosPath(kScoreFileName);
+  const std::string path = platform::resolveDosPath(kScoreFileName, s.doorDirectory);
   SaveWaits waits(s, tellWaiting, path, result);
   // Other nodes may have saved since this visit loaded: the result goes into the file as it
   // is now, so their entries survive.
@@ -459,7 +459,7 @@ void loadScores(DoorSession& s) {
     // A save replaces the file whole by a rename, so a read needs no lock and no write access:
     // it sees the old file or the new one. Pending records of saves that could not have the
     // lock count as saved.
-    const std::string path = platform::resolveDosPath(kScoreFileName);
+    const std::string path = platform::resolveDosPath(kScoreFileName, s.doorDirectory);
     ScoresOnDisk disk = readScoresOnDisk(path, s.callerName, today);
     if (!disk.version->exists())
       throw platform::PlatformError(platform::FailureKind::FileNotFound, "opening " + path,

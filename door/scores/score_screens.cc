@@ -80,12 +80,14 @@ Staged stageBulletins(const DoorSession& s, const ScoreTable& table) {
   Staged staged;
   atLocation(kLocationColourBulletin, [&] {
     staged.colour = std::make_unique<platform::StagedFile>(
-        platform::resolveDosPath(s.config.colourBulletinPath), colourBulletin(table), kInPlace);
+        platform::resolveDosPath(s.config.colourBulletinPath, s.doorDirectory),
+        colourBulletin(table), kInPlace);
   });
   try {
     atLocation(kLocationPlainBulletin, [&] {
       staged.plain = std::make_unique<platform::StagedFile>(
-          platform::resolveDosPath(s.config.plainBulletinPath), plainBulletin(table), kInPlace);
+          platform::resolveDosPath(s.config.plainBulletinPath, s.doorDirectory),
+          plainBulletin(table), kInPlace);
     });
   } catch (const DoorFailure&) {
     staged.plainFailure = std::current_exception();
@@ -173,7 +175,7 @@ void writeBulletins(DoorSession& s) {
       return waitForScoreLock(*lock, deadline);
     };
     round.again = [&] { return std::chrono::steady_clock::now() < deadline; };
-    const std::string path = platform::resolveDosPath(kScoreFileName);
+    const std::string path = platform::resolveDosPath(kScoreFileName, s.doorDirectory);
     if (runScoreRounds(path, s.callerName, today, round) == ScoreRoundEnd::InPlace) return;
   } catch (const platform::PlatformError&) {
     // The score file or its lock file could not be read or opened (a door directory this

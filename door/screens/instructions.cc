@@ -26,8 +26,9 @@ void showInstructions(DoorSession& s) {
   s.out.linesOnPage = 0;
   // The lines are shown from the file's bytes as they stand: a file of a million empty lines
   // costs its megabyte, not a string for each.
-  const std::string text = atLocation(kLocationInstructions, [] {
-    return platform::readTextFile(platform::resolveDosPath(kInstructionsFile), kInstructionsCap);
+  const std::string text = atLocation(kLocationInstructions, [&] {
+    return platform::readTextFile(platform::resolveDosPath(kInstructionsFile, s.doorDirectory),
+                                  kInstructionsCap);
   });
   platform::TextLines lines(text);
   for (std::string_view line; lines.next(line);) {

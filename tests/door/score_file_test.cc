@@ -26,6 +26,7 @@
 #include "door/session.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"
+#include "tests/support/door_directory.h"
 #include "tests/support/temp_dir.h"
 
 namespace door {
@@ -354,6 +355,26 @@ TEST(SaveScoresMonth, PendingRecordsCountInTheMonthTheyWereKeptIn) {
     EXPECT_EQ(h.readFile("SKAMP.SCO"), c.expected);
     EXPECT_EQ(h.fileExists("SKAMP.SCO.9-0.PND"), c.pendingLeft);
   }
+}
+
+// A door directory passed in: the visit reads and writes its files there, whatever the current
+// directory (which here holds none of them).
+TEST(GivenDoorDirectory, AVisitKeepsToIt) {
+  const test_support::TempDir door("skamp-given-");
+  test_support::placeShippedFiles(door.path());
+  DoorHarness h;
+  h.s.doorDirectory = door.path().string();
+  h.startLocal();
+  loadScores(h.s);
+  settleAndLeave(h);
+  h.s.accountBalance = 300;
+  h.pressKeys("N\r\r");
+  EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
+  EXPECT_NE(door.read("SKAMP.SCO").find(entryLine("SysOp", 300, "03-14-1991")), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(h.dir())) << "nothing in the current directory";
+  EXPECT_TRUE(h.endsProgram([&] { errorTrap(h.s, 53, kLocationInstructions); }));
+  EXPECT_TRUE(door.has("DPERR.LOG"));
+  EXPECT_TRUE(std::filesystem::is_empty(h.dir()));
 }
 
 // A record left waiting for January: the next load rolls December's table over as that

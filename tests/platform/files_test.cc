@@ -115,6 +115,17 @@ TEST_F(DosPath, NamesResolveWithoutRegardToCase) {
       {dir_ + "\\bbs\\door.sys", dir_ + "/bbs/door.sys"},
   };
   for (const Case& c : cases) EXPECT_EQ(resolveDosPath(c.name), c.resolved) << c.name;
+
+  // Below another directory than the current one: names and a drive's root are below it, an
+  // absolute name stays where it is.
+  const Case below[] = {
+      {"DOOR.SYS", "bbs/door.sys"},
+      {"D:\\DOOR.SYS", "bbs/door.sys"},
+      {"..\\SKAMP.CFG", "bbs/../skamp.cfg"},
+      {"NEW.TXT", "bbs/NEW.TXT"},
+      {dir_ + "/Node1/callinfo.bbs", dir_ + "/Node1/CALLINFO.bbs"},
+  };
+  for (const Case& c : below) EXPECT_EQ(resolveDosPath(c.name, "bbs"), c.resolved) << c.name;
 }
 
 TEST_F(DosPath, MissingOrAmbiguousDirectoriesAndEmptyNames) {
