@@ -75,7 +75,7 @@ void tellBothScreens(DoorSession& s, int errorNumber, int location) {
   sendLine(s, "Please notify SYSOP: Pgm failure in " + s.gameTitle);
   sendLine(s, "Error " + common::signedNumberText(errorNumber) + " in line " +
                   common::signedNumberText(location));
-  s.out.linesOnPage = 1;
+  closingPage(s);
   sendLine(s);
   print(s, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF", Colour::BrightWhite);
   sendLine(s);

@@ -94,7 +94,7 @@ void finishGame(DoorSession& s) {
 }
 
 void closeDoor(DoorSession& s) {
-  s.out.linesOnPage = 1;
+  closingPage(s);
   sendLine(s);
   print(s, {{"\xAE ", Colour::BrightWhite},
             {"Closing Door and Returning to ", Colour::LightBlue},

@@ -23,7 +23,7 @@ constexpr int kViewerPauseAbove = 34;
 
 void showInstructions(DoorSession& s) {
   clearScreen(s);
-  s.out.linesOnPage = 0;
+  newPage(s);
   // The lines are shown from the file's bytes as they stand: a file of a million empty lines
   // costs its megabyte, not a string for each.
   const std::string text = atLocation(kLocationInstructions, [&] {
@@ -32,15 +32,10 @@ void showInstructions(DoorSession& s) {
   });
   platform::TextLines lines(text);
   for (std::string_view line; lines.next(line);) {
-    ++s.out.linesOnPage;
+    countViewerLine(s);
     print(s, line, Colour::BrightWhite);
     sendLine(s);
-    if (s.out.linesOnPage > kViewerPauseAbove) {
-      // The viewer's own pause asks even after an earlier N.
-      s.out.nonStop = false;
-      morePrompt(s);
-      s.out.linesOnPage = 0;
-    }
+    if (viewerPageFull(s, kViewerPauseAbove)) viewerPause(s);
   }
   positionCursor(s, 22, 1, PrefixKind::Escape);
   pressEnter(s);

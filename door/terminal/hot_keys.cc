@@ -213,7 +213,7 @@ void returnToBbs(DoorSession& s) {
   print(s, s.config.bbsName, Colour::Yellow);
   sendLine(s);
   sendLine(s);
-  s.out.linesOnPage = 1;
+  closingPage(s);
   sendLine(s);
   print(s, "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF",
         Colour::BrightWhite);

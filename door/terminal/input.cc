@@ -48,7 +48,7 @@ std::string takeKey(DoorSession& s) {
 void readLine(DoorSession& s, std::string_view prompt) {
   sendText(s, prompt);
   s.inputLine.clear();
-  s.out.linesOnPage = 0;
+  newPage(s);
   s.inputDeadline = secondsOfDay(s) + std::stol(kTimeOutMinutes) * 60;
   for (;;) {
     if (secondsOfDay(s) > s.inputDeadline) {

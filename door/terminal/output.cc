@@ -166,8 +166,35 @@ void morePrompt(DoorSession& s) {
   out.inMorePrompt = false;
 }
 
-void pressEnter(DoorSession& s) {
+void newPage(DoorSession& s) {
   s.out.linesOnPage = 0;
+}
+
+void closingPage(DoorSession& s) {
+  s.out.linesOnPage = 1;
+}
+
+void stopPaging(DoorSession& s) {
+  s.out.nonStop = true;
+  morePrompt(s);
+}
+
+void countViewerLine(DoorSession& s) {
+  ++s.out.linesOnPage;
+}
+
+bool viewerPageFull(const DoorSession& s, int lines) {
+  return s.out.linesOnPage > lines;
+}
+
+void viewerPause(DoorSession& s) {
+  s.out.nonStop = false;
+  morePrompt(s);
+  newPage(s);
+}
+
+void pressEnter(DoorSession& s) {
+  newPage(s);
   print(s, {{"Press [", Colour::BrightWhite},
             {"ENTER", Colour::LightGreen},
             {"] to continue...", Colour::BrightWhite}});

@@ -44,8 +44,24 @@ void sendText(DoorSession& s, std::string_view text);
 // Writes the routine in hand as it stands: its text, and a line end unless it stays on the line.
 void sendHeld(DoorSession& s);
 
+// Paging: the More prompt comes when the lines written since the last pause fill the caller's
+// screen (the drop file's length less two; 21 lines on the console alone).
 void morePrompt(DoorSession& s);
 void pressEnter(DoorSession& s);
+// A new page: the count starts again (a question has been answered, a screen paused itself).
+void newPage(DoorSession& s);
+// The lines that close a visit count from one, as if on a page of their own, so no pause falls
+// among them.
+void closingPage(DoorSession& s);
+// From here to the end of the visit no pauses (a game's screens are drawn whole); the More
+// prompt only starts a new page.
+void stopPaging(DoorSession& s);
+// The instructions viewer's own paging on top of the writer's: each file line counts once more
+// (countViewerLine, before the line is written); once the page is longer than `lines` (after
+// it is written), the viewer's pause asks even after an earlier N, and starts a new page.
+void countViewerLine(DoorSession& s);
+bool viewerPageFull(const DoorSession& s, int lines);
+void viewerPause(DoorSession& s);
 // Returns once the line allows sending (bounded: see output.cc).
 void waitForClearToSend(DoorSession& s);
 
