@@ -1,6 +1,5 @@
-// The round rules: GameState from the first round to the end of the game. The board is the
-// screen cells of rows 6-15, columns 35-44; the pieces are kept as screen positions, and a
-// keypad digit moves a piece one square (5 stays). The computer's move is drawn from a
+// The game: GameState from the first round to the end of the game, the board's rules applied
+// to the caller's answers and the computer's moves. The computer's move is drawn from a
 // generator re-seeded before every move from the clock's mm:ss, the visit's secret key and the
 // number of moves chosen so far.
 #include "door/game/game.h"
@@ -11,50 +10,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "common/text.h"
 #include "common/whole_number.h"
 #include "door/game/game_screens.h"
-#include "door/terminal/colour.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
 
 namespace door {
 
 namespace {
-
-constexpr int kTopRow = 6, kBottomRow = 15;
-constexpr int kLeftCol = 35, kRightCol = 44;
-
-constexpr char kPlayerFace = 1;
-constexpr char kComputerFace = 2;
-
-struct RoundValues {
-  long catchValue;
-  int moves;
-};
-// Round 1 first.
-constexpr RoundValues kRounds[] = {{1000, 10},  {5000, 9},   {10000, 8},  {50000, 7},
-                                   {100000, 6}, {500000, 5}, {1000000, 4}};
-constexpr int kLastRound = 7;
-static_assert(std::size(kRounds) == kLastRound);
-
-bool isMoveDigit(char c) {
-  return c >= '1' && c <= '9';
-}
-
-void drawPiece(DoorSession& s, Piece piece, int row, int col) {
-  positionCursor(s, row, col, PrefixKind::Ansi);
-  if (piece == Piece::Human) {
-    print(s, std::string(1, kPlayerFace), Colour::LightBlue);
-  } else {
-    print(s, std::string(1, kComputerFace), Colour::Red);
-  }
-  sendLine(s);
-}
 
 // mm:ss of the clock as the decimal number mmss (0..5959).
 unsigned clockSeed(DoorSession& s) {
@@ -93,43 +60,21 @@ void seedForMove(DoorSession& s) {
 }
 
 void setUpRound(GameState& g) {
-  const RoundValues& values = kRounds[g.round - 1];
+  const RoundValues values = roundValues(g.round);
   g.catchValue = values.catchValue;
   g.movesAllowed = values.moves;
-  g.movesLeft = values.moves;
+  g.board.movesLeft = values.moves;
+}
+
+void movePiece(DoorSession& s, Piece piece, char digit) {
+  Square& square = piece == Piece::Player ? s.game.board.player : s.game.board.computer;
+  drawVacated(s, square);
+  const MoveDelta d = moveDelta(digit);
+  square = {square.row + d.dRow, square.column + d.dCol};
+  drawPiece(s, piece, square);
 }
 
 }  // namespace
-
-MoveDelta moveDelta(char digit) {
-  switch (digit) {
-    case '7':
-      return {-1, -1};
-    case '8':
-      return {-1, 0};
-    case '9':
-      return {-1, 1};
-    case '4':
-      return {0, -1};
-    case '6':
-      return {0, 1};
-    case '1':
-      return {1, -1};
-    case '2':
-      return {1, 0};
-    case '3':
-      return {1, 1};
-    default:
-      return {0, 0};
-  }
-}
-
-bool moveAllowed(int row, int col, char digit) {
-  if (!isMoveDigit(digit)) return false;
-  const MoveDelta d = moveDelta(digit);
-  const int r = row + d.dRow, c = col + d.dCol;
-  return r >= kTopRow && r <= kBottomRow && c >= kLeftCol && c <= kRightCol;
-}
 
 void playGame(DoorSession& s) {
   GameState& g = s.game;
@@ -154,25 +99,24 @@ RoundEnd playRound(DoorSession& s) {
   s.out.nonStop = true;
   morePrompt(s);
   drawBoard(s);
+  // The pieces of the round before stay where they ended until this one starts.
+  g.board = newBoard(g.movesAllowed);
   drawRoundStatus(s);
-  g.computerRow = 10;
-  g.computerCol = 39;
-  g.humanRow = 11;
-  g.humanCol = 39;
-  drawPiece(s, Piece::Computer, g.computerRow, g.computerCol);
-  drawPiece(s, Piece::Human, g.humanRow, g.humanCol);
+  Board& board = g.board;
+  drawPiece(s, Piece::Computer, board.computer);
+  drawPiece(s, Piece::Player, board.player);
 
   for (;;) {
     // Chosen from the positions before either piece moves, and kept through refused answers.
-    chooseComputerMove(s);
+    const int computerMove = chooseComputerMove(s, board.computer);
     const std::optional<char> digit = readHumanMove(s);
     if (!digit) return RoundEnd::Quit;
-    movePiece(s, Piece::Human, *digit);
-    movePiece(s, Piece::Computer, static_cast<char>('0' + g.computerMove));
+    movePiece(s, Piece::Player, *digit);
+    movePiece(s, Piece::Computer, static_cast<char>('0' + computerMove));
     // The computer's dot may have landed on the player's square.
-    drawPiece(s, Piece::Human, g.humanRow, g.humanCol);
+    drawPiece(s, Piece::Player, board.player);
 
-    if (g.humanRow == g.computerRow && g.humanCol == g.computerCol) {
+    if (board.player == board.computer) {
       s.accountBalance += static_cast<double>(g.catchValue);
       g.gameScore += static_cast<double>(g.catchValue);
       positionCursor(s, 22, 5, PrefixKind::Ansi);
@@ -180,8 +124,8 @@ RoundEnd playRound(DoorSession& s) {
       showRoundWon(s);
       return RoundEnd::Won;
     }
-    g.movesLeft -= 1;
-    if (g.movesLeft <= 0) {
+    board.movesLeft -= 1;
+    if (board.movesLeft <= 0) {
       showRoundLost(s);
       return RoundEnd::Lost;
     }
@@ -190,48 +134,31 @@ RoundEnd playRound(DoorSession& s) {
   }
 }
 
-void chooseComputerMove(DoorSession& s) {
-  GameState& g = s.game;
+int chooseComputerMove(DoorSession& s, Square from) {
   seedForMove(s);
   for (;;) {
     const double r = std::generate_canonical<double, 32>(s.random);
     int digit = static_cast<int>(common::floorOf(9 * r)) + 1;
     if (digit > 9) digit = 9;  // r is below 1; guard the rounding all the same
     // Every square allows 5 and at least three more digits, so this ends.
-    if (moveAllowed(g.computerRow, g.computerCol, static_cast<char>('0' + digit))) {
-      g.computerMove = digit;
-      return;
-    }
+    if (moveAllowed(from, static_cast<char>('0' + digit))) return digit;
   }
 }
 
 std::optional<char> readHumanMove(DoorSession& s) {
-  GameState& g = s.game;
+  const Square from = s.game.board.player;
   for (;;) {
     showMovePrompt(s);
     readLine(s);
     const std::string answer = common::upperCase(s.inputLine);
     if (answer.size() == 1 && isMoveDigit(answer[0])) {
-      if (moveAllowed(g.humanRow, g.humanCol, answer[0])) return answer[0];
+      if (moveAllowed(from, answer[0])) return answer[0];
     } else if (answer == "Q") {
       return std::nullopt;
     }
     ringBell(s);
     clearPromptRows(s);
   }
-}
-
-void movePiece(DoorSession& s, Piece piece, char digit) {
-  GameState& g = s.game;
-  int& row = piece == Piece::Human ? g.humanRow : g.computerRow;
-  int& col = piece == Piece::Human ? g.humanCol : g.computerCol;
-  positionCursor(s, row, col, PrefixKind::Ansi);
-  print(s, ".", Colour::BrightWhite);
-  sendLine(s);
-  const MoveDelta d = moveDelta(digit);
-  row += d.dRow;
-  col += d.dCol;
-  drawPiece(s, piece, row, col);
 }
 
 }  // namespace door

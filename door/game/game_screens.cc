@@ -1,8 +1,8 @@
-// What the game shows on both screens: the framed board with its legend, the five status
-// fields of a round, the two prompt rows, the moves-left figure, the won and lost screens and
-// the questions after a round and after the game. Every item is positioned at its first cell
-// (the escape only for a colour caller), printed in pieces in their colours and ended with
-// sendLine.
+// What the game shows on both screens: the framed board with its legend and the pieces on it,
+// the five status fields of a round, the two prompt rows, the moves-left figure, the won and
+// lost screens and the questions after a round and after the game. Every item is positioned at
+// its first cell (the escape only for a colour caller), printed in pieces in their colours and
+// ended with sendLine.
 #include "door/game/game_screens.h"
 
 #include "common/text.h"
@@ -13,6 +13,11 @@
 namespace door {
 
 namespace {
+
+// The cell of square (0, 0); the frame is drawn around the squares from it.
+constexpr ScreenCell kBoardOrigin{6, 35};
+// The frame's left edge: an outer block and an inner shade, then a blank before the squares.
+constexpr int kFrameColumn = kBoardOrigin.column - 3;
 
 constexpr char kPlayerFace = 1;
 constexpr char kComputerFace = 2;
@@ -28,18 +33,18 @@ std::string plain(double value) {
   return common::numberText(value);
 }
 
-// Rows 5 and 16 of the frame: outer block, inner shade, outer block.
+// The rows above and below the squares: outer block, inner shade, outer block.
 void drawInnerFrameRow(DoorSession& s, int row) {
-  at(s, row, 32);
+  at(s, row, kFrameColumn);
   print(s, {{std::string(1, kFullBlock), Colour::LightGreen},
-            {std::string(14, kDarkShade), Colour::Green},
+            {std::string(kBoardSize + 4, kDarkShade), Colour::Green},
             {std::string(1, kFullBlock), Colour::LightGreen}});
   sendLine(s);
 }
 
 void drawOuterFrameRow(DoorSession& s, int row) {
-  at(s, row, 32);
-  print(s, std::string(16, kFullBlock), Colour::LightGreen);
+  at(s, row, kFrameColumn);
+  print(s, std::string(kBoardSize + 6, kFullBlock), Colour::LightGreen);
   sendLine(s);
 }
 
@@ -60,20 +65,25 @@ std::string moneyText(double amount) {
   return '$' + common::groupThousands(common::numberText(amount));
 }
 
+ScreenCell squareCell(Square square) {
+  return {kBoardOrigin.row + square.row, kBoardOrigin.column + square.column};
+}
+
 void drawBoard(DoorSession& s) {
-  drawOuterFrameRow(s, 4);
-  drawInnerFrameRow(s, 5);
-  for (int row = 6; row <= 15; ++row) {
-    at(s, row, 32);
+  const int top = kBoardOrigin.row, bottom = kBoardOrigin.row + kBoardSize - 1;
+  drawOuterFrameRow(s, top - 2);
+  drawInnerFrameRow(s, top - 1);
+  for (int row = top; row <= bottom; ++row) {
+    at(s, row, kFrameColumn);
     print(s, {{std::string(1, kFullBlock), Colour::LightGreen},
               {std::string(1, kDarkShade), Colour::Green},
-              {" .......... ", Colour::BrightWhite},
+              {' ' + std::string(kBoardSize, '.') + ' ', Colour::BrightWhite},
               {std::string(1, kDarkShade), Colour::Green},
               {std::string(1, kFullBlock), Colour::LightGreen}});
     sendLine(s);
   }
-  drawInnerFrameRow(s, 16);
-  drawOuterFrameRow(s, 17);
+  drawInnerFrameRow(s, bottom + 1);
+  drawOuterFrameRow(s, bottom + 2);
 
   at(s, 11, 5);
   print(s, std::string(1, kPlayerFace), Colour::LightBlue);
@@ -82,6 +92,24 @@ void drawBoard(DoorSession& s) {
   at(s, 11, 55);
   print(s, std::string(1, kComputerFace), Colour::Red);
   print(s, " = Computer", Colour::BrightWhite);
+  sendLine(s);
+}
+
+void drawPiece(DoorSession& s, Piece piece, Square square) {
+  const ScreenCell cell = squareCell(square);
+  at(s, cell.row, cell.column);
+  if (piece == Piece::Player) {
+    print(s, std::string(1, kPlayerFace), Colour::LightBlue);
+  } else {
+    print(s, std::string(1, kComputerFace), Colour::Red);
+  }
+  sendLine(s);
+}
+
+void drawVacated(DoorSession& s, Square square) {
+  const ScreenCell cell = squareCell(square);
+  at(s, cell.row, cell.column);
+  print(s, ".", Colour::BrightWhite);
   sendLine(s);
 }
 
@@ -103,7 +131,7 @@ void drawRoundStatus(DoorSession& s) {
   print(s, {{"Moves Allowed/Left This Round: ", Colour::BrightWhite},
             {plain(g.movesAllowed), Colour::Yellow},
             {"/", Colour::BrightWhite},
-            {plain(g.movesLeft), Colour::Yellow}});
+            {plain(g.board.movesLeft), Colour::Yellow}});
   sendLine(s);
   at(s, 3, 50);
   print(s, "Score This Game: ", Colour::BrightWhite);
@@ -138,7 +166,7 @@ void updateMovesLeft(DoorSession& s) {
   at(s, 3, col);
   sendLine(s, "  ");
   at(s, 3, col);
-  print(s, plain(s.game.movesLeft), Colour::Yellow);
+  print(s, plain(s.game.board.movesLeft), Colour::Yellow);
   sendLine(s);
 }
 
