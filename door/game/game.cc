@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
-#include "common/text.h"
 #include "common/whole_number.h"
 #include "door/game/game_screens.h"
 #include "door/terminal/input.h"
@@ -66,12 +66,16 @@ void setUpRound(GameState& g) {
   g.board.movesLeft = values.moves;
 }
 
-void movePiece(DoorSession& s, Piece piece, char digit) {
-  Square& square = piece == Piece::Player ? s.game.board.player : s.game.board.computer;
-  drawVacated(s, square);
-  const MoveDelta d = moveDelta(digit);
-  square = {square.row + d.dRow, square.column + d.dCol};
-  drawPiece(s, piece, square);
+// The caller's answers until one is a move: the turn it plays against the computer's move, or
+// nothing for Q. A refused answer uses no move and keeps the computer's.
+std::optional<Turn> askForTurn(DoorSession& s, int computerMove) {
+  for (;;) {
+    const std::optional<char> key = askMove(s);
+    if (!key) return std::nullopt;
+    const Turn turn = playTurn(s.game.board, *key, computerMove);
+    if (turn.outcome != TurnOutcome::Refused) return turn;
+    refuseMove(s);
+  }
 }
 
 }  // namespace
@@ -102,30 +106,22 @@ RoundEnd playRound(DoorSession& s) {
   // The pieces of the round before stay where they ended until this one starts.
   g.board = newBoard(g.movesAllowed);
   drawRoundStatus(s);
-  Board& board = g.board;
-  drawPiece(s, Piece::Computer, board.computer);
-  drawPiece(s, Piece::Player, board.player);
+  drawPieces(s, g.board);
 
   for (;;) {
     // Chosen from the positions before either piece moves, and kept through refused answers.
-    const int computerMove = chooseComputerMove(s, board.computer);
-    const std::optional<char> digit = readHumanMove(s);
-    if (!digit) return RoundEnd::Quit;
-    movePiece(s, Piece::Player, *digit);
-    movePiece(s, Piece::Computer, static_cast<char>('0' + computerMove));
-    // The computer's dot may have landed on the player's square.
-    drawPiece(s, Piece::Player, board.player);
-
-    if (board.player == board.computer) {
+    const int computerMove = chooseComputerMove(s, g.board.computer);
+    const std::optional<Turn> turn = askForTurn(s, computerMove);
+    if (!turn) return RoundEnd::Quit;
+    drawTurn(s, g.board, turn->board);
+    g.board = turn->board;
+    if (turn->outcome == TurnOutcome::Caught) {
       s.accountBalance += static_cast<double>(g.catchValue);
       g.gameScore += static_cast<double>(g.catchValue);
-      positionCursor(s, 22, 5, PrefixKind::Ansi);
-      pressEnter(s);
       showRoundWon(s);
       return RoundEnd::Won;
     }
-    board.movesLeft -= 1;
-    if (board.movesLeft <= 0) {
+    if (turn->outcome == TurnOutcome::OutOfMoves) {
       showRoundLost(s);
       return RoundEnd::Lost;
     }
@@ -142,22 +138,6 @@ int chooseComputerMove(DoorSession& s, Square from) {
     if (digit > 9) digit = 9;  // r is below 1; guard the rounding all the same
     // Every square allows 5 and at least three more digits, so this ends.
     if (moveAllowed(from, static_cast<char>('0' + digit))) return digit;
-  }
-}
-
-std::optional<char> readHumanMove(DoorSession& s) {
-  const Square from = s.game.board.player;
-  for (;;) {
-    showMovePrompt(s);
-    readLine(s);
-    const std::string answer = common::upperCase(s.inputLine);
-    if (answer.size() == 1 && isMoveDigit(answer[0])) {
-      if (moveAllowed(from, answer[0])) return answer[0];
-    } else if (answer == "Q") {
-      return std::nullopt;
-    }
-    ringBell(s);
-    clearPromptRows(s);
   }
 }
 

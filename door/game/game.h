@@ -1,8 +1,6 @@
 // The game: up to seven rounds, each on a fresh board, with the computer's random moves.
 #pragma once
 
-#include <optional>
-
 #include "door/game/board.h"
 #include "door/session.h"
 
@@ -16,7 +14,5 @@ enum class RoundEnd { Won, Lost, Quit };
 RoundEnd playRound(DoorSession& s);
 // A keypad digit (1..9) the computer's piece may play from its square.
 int chooseComputerMove(DoorSession& s, Square from);
-// The player's valid move digit, or nothing when the answer was Q.
-std::optional<char> readHumanMove(DoorSession& s);
 
 }  // namespace door

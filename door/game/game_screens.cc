@@ -48,6 +48,42 @@ void drawOuterFrameRow(DoorSession& s, int row) {
   sendLine(s);
 }
 
+enum class Piece { Player, Computer };
+
+void drawPiece(DoorSession& s, Piece piece, Square square) {
+  const ScreenCell cell = squareCell(square);
+  at(s, cell.row, cell.column);
+  if (piece == Piece::Player) {
+    print(s, std::string(1, kPlayerFace), Colour::LightBlue);
+  } else {
+    print(s, std::string(1, kComputerFace), Colour::Red);
+  }
+  sendLine(s);
+}
+
+// The dot a piece leaves on the square it moves from.
+void drawVacated(DoorSession& s, Square square) {
+  const ScreenCell cell = squareCell(square);
+  at(s, cell.row, cell.column);
+  print(s, ".", Colour::BrightWhite);
+  sendLine(s);
+}
+
+void showMovePrompt(DoorSession& s) {
+  at(s, 19, 28);
+  print(s, "Enter your move human!!!!", Colour::BrightWhite);
+  sendLine(s);
+  at(s, 20, 28);
+  print(s, {{"(Enter ", Colour::BrightWhite},
+            {"1", Colour::Yellow},
+            {" - ", Colour::BrightWhite},
+            {"9", Colour::Yellow},
+            {" or [", Colour::BrightWhite},
+            {"Q", Colour::Yellow},
+            {"]uit). ", Colour::BrightWhite}});
+  print(s, "", Colour::Yellow);  // the colour of the echoed answer
+}
+
 void showRoundResult(DoorSession& s, const char* message, const char* verdict, Colour colour) {
   clearScreen(s);
   at(s, 11, 23);
@@ -95,22 +131,17 @@ void drawBoard(DoorSession& s) {
   sendLine(s);
 }
 
-void drawPiece(DoorSession& s, Piece piece, Square square) {
-  const ScreenCell cell = squareCell(square);
-  at(s, cell.row, cell.column);
-  if (piece == Piece::Player) {
-    print(s, std::string(1, kPlayerFace), Colour::LightBlue);
-  } else {
-    print(s, std::string(1, kComputerFace), Colour::Red);
-  }
-  sendLine(s);
+void drawPieces(DoorSession& s, const Board& board) {
+  drawPiece(s, Piece::Computer, board.computer);
+  drawPiece(s, Piece::Player, board.player);
 }
 
-void drawVacated(DoorSession& s, Square square) {
-  const ScreenCell cell = squareCell(square);
-  at(s, cell.row, cell.column);
-  print(s, ".", Colour::BrightWhite);
-  sendLine(s);
+void drawTurn(DoorSession& s, const Board& before, const Board& after) {
+  drawVacated(s, before.player);
+  drawPiece(s, Piece::Player, after.player);
+  drawVacated(s, before.computer);
+  drawPiece(s, Piece::Computer, after.computer);
+  drawPiece(s, Piece::Player, after.player);
 }
 
 void drawRoundStatus(DoorSession& s) {
@@ -139,19 +170,17 @@ void drawRoundStatus(DoorSession& s) {
   sendLine(s);
 }
 
-void showMovePrompt(DoorSession& s) {
-  at(s, 19, 28);
-  print(s, "Enter your move human!!!!", Colour::BrightWhite);
-  sendLine(s);
-  at(s, 20, 28);
-  print(s, {{"(Enter ", Colour::BrightWhite},
-            {"1", Colour::Yellow},
-            {" - ", Colour::BrightWhite},
-            {"9", Colour::Yellow},
-            {" or [", Colour::BrightWhite},
-            {"Q", Colour::Yellow},
-            {"]uit). ", Colour::BrightWhite}});
-  print(s, "", Colour::Yellow);  // the colour of the echoed answer
+std::optional<char> askMove(DoorSession& s) {
+  showMovePrompt(s);
+  readLine(s);
+  const std::string answer = common::upperCase(s.inputLine);
+  if (answer == "Q") return std::nullopt;
+  return answer.size() == 1 ? answer[0] : '\0';
+}
+
+void refuseMove(DoorSession& s) {
+  ringBell(s);
+  clearPromptRows(s);
 }
 
 void clearPromptRows(DoorSession& s) {
@@ -171,6 +200,8 @@ void updateMovesLeft(DoorSession& s) {
 }
 
 void showRoundWon(DoorSession& s) {
+  at(s, 22, 5);
+  pressEnter(s);
   showRoundResult(s, "You caught the computer!  ", "You WON!", Colour::Green);
 }
 

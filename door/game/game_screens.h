@@ -3,6 +3,7 @@
 // the two closing questions.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "door/game/board.h"
@@ -17,14 +18,20 @@ struct ScreenCell {
 ScreenCell squareCell(Square square);
 
 void drawBoard(DoorSession& s);
-enum class Piece { Player, Computer };
-void drawPiece(DoorSession& s, Piece piece, Square square);
-// The dot a piece leaves on the square it moves from.
-void drawVacated(DoorSession& s, Square square);
+// The pieces where a round starts: the computer's, then the player's.
+void drawPieces(DoorSession& s, const Board& board);
+// A turn played: each piece leaves a dot and is drawn where it moved, the player's first, then
+// the player's once more, as the computer's may have landed on it.
+void drawTurn(DoorSession& s, const Board& before, const Board& after);
 void drawRoundStatus(DoorSession& s);
-void showMovePrompt(DoorSession& s);
+// "Enter your move human!!!!" and one answer: its key, upper case, or nothing for Q. An answer
+// that is not one key is given as key 0, which is no move.
+std::optional<char> askMove(DoorSession& s);
+// An answer that is no move: the bell, and the prompt rows cleared for the next.
+void refuseMove(DoorSession& s);
 void clearPromptRows(DoorSession& s);
 void updateMovesLeft(DoorSession& s);
+// The caught position until Enter, then the won screen.
 void showRoundWon(DoorSession& s);
 void showRoundLost(DoorSession& s);
 // "Play another round (Y/N)?": true for Y.
