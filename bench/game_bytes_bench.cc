@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/game/computer_move.h"
 #include "door/game/game.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"

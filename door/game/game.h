@@ -1,7 +1,6 @@
-// The game: up to seven rounds, each on a fresh board, with the computer's random moves.
+// The game: up to seven rounds, each on a fresh board against the computer's random moves.
 #pragma once
 
-#include "door/game/board.h"
 #include "door/session.h"
 
 namespace door {
@@ -12,7 +11,5 @@ void playGame(DoorSession& s);
 enum class RoundEnd { Won, Lost, Quit };
 // One round on a fresh board: moves until the catch, the last move, or Q.
 RoundEnd playRound(DoorSession& s);
-// A keypad digit (1..9) the computer's piece may play from its square.
-int chooseComputerMove(DoorSession& s, Square from);
 
 }  // namespace door

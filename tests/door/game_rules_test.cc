@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/game/game.h"
+#include "door/game/computer_move.h"
 #include "door/session.h"
 #include "platform/clock.h"
 

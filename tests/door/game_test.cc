@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "door/game/board.h"
+#include "door/game/computer_move.h"
 #include "door/game/game_screens.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"
