@@ -40,7 +40,11 @@ void playGame(DoorSession& s) {
   g.round = 1;
   setUpRound(g);
   for (;;) {
-    if (playRound(s) == RoundEnd::Quit) return;
+    const RoundResult result = playRound(s);
+    // Before the next round's board shows the account.
+    s.accountBalance += static_cast<double>(result.payout);
+    g.gameScore += static_cast<double>(result.payout);
+    if (result.end == RoundEnd::Quit) return;
     g.round += 1;
     if (g.round > kLastRound) return;
     // Set before the question, so a declined round is never played.
@@ -50,7 +54,7 @@ void playGame(DoorSession& s) {
   }
 }
 
-RoundEnd playRound(DoorSession& s) {
+RoundResult playRound(DoorSession& s) {
   GameState& g = s.game;
   clearScreen(s);
   // No paging inside a game: with nonStop set the More prompt only resets the line count.
@@ -66,18 +70,16 @@ RoundEnd playRound(DoorSession& s) {
     // Chosen from the positions before either piece moves, and kept through refused answers.
     const int computerMove = chooseComputerMove(s, g.board.computer);
     const std::optional<Turn> turn = askForTurn(s, computerMove);
-    if (!turn) return RoundEnd::Quit;
+    if (!turn) return {RoundEnd::Quit, 0};
     drawTurn(s, g.board, turn->board);
     g.board = turn->board;
     if (turn->outcome == TurnOutcome::Caught) {
-      s.accountBalance += static_cast<double>(g.catchValue);
-      g.gameScore += static_cast<double>(g.catchValue);
       showRoundWon(s);
-      return RoundEnd::Won;
+      return {RoundEnd::Won, g.catchValue};
     }
     if (turn->outcome == TurnOutcome::OutOfMoves) {
       showRoundLost(s);
-      return RoundEnd::Lost;
+      return {RoundEnd::Lost, 0};
     }
     updateMovesLeft(s);
     clearPromptRows(s);

@@ -9,7 +9,12 @@ namespace door {
 // answers Q to a move.
 void playGame(DoorSession& s);
 enum class RoundEnd { Won, Lost, Quit };
-// One round on a fresh board: moves until the catch, the last move, or Q.
-RoundEnd playRound(DoorSession& s);
+struct RoundResult {
+  RoundEnd end;
+  long payout;  // dollars: the catch value when won, else nothing
+};
+// One round on a fresh board: moves until the catch, the last move, or Q. The account is left
+// to the game, which adds the payout.
+RoundResult playRound(DoorSession& s);
 
 }  // namespace door

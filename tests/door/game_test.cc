@@ -307,6 +307,48 @@ TEST(GameRound, CatchIsJudgedAfterBothPiecesMoved) {
   }
 }
 
+// A round on its own returns what it pays; the account and the game's score are the game's
+// to change.
+TEST(GameRound, ARoundReturnsItsPayoutAndLeavesTheAccountAlone) {
+  struct Case {
+    const char* what;
+    RoundEnd end;
+    long payout;
+  };
+  const Case cases[] = {{"won at once", RoundEnd::Won, 1000},
+                        {"ten moves without a catch", RoundEnd::Lost, 0},
+                        {"quit at the first move", RoundEnd::Quit, 0}};
+  const std::string missing = "2222555555";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameVisit visit;
+    std::string script;
+    if (c.end == RoundEnd::Won) {
+      const auto [key, digits] = keyWhereEachRoundIsWonAtOnce(1);
+      visit.start(key);
+      script = digits + "\r\r\r";  // the move, Enter on the board, Enter on the won screen
+    } else if (c.end == RoundEnd::Lost) {
+      visit.start(keyWhereComputerMisses({missing}));
+      for (char d : missing) script += std::string(1, d) + "\r";
+      script += "\r";
+    } else {
+      visit.start(MoveKey{});
+      script = "Q\r";
+    }
+    GameState& g = visit.s.game;
+    g.round = 1;
+    g.catchValue = 1000;
+    g.movesAllowed = 10;
+    g.board.movesLeft = 10;
+    visit.h.caller.type(script);
+    const RoundResult result = playRound(visit.s);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.payout, c.payout);
+    EXPECT_EQ(visit.s.accountBalance, 2500);
+    EXPECT_EQ(g.gameScore, 0);
+  }
+}
+
 TEST_F(GameTest, OneMoveSendsOnlyWhatChanged) {
   // The computer moves down while the player moves up: the two swap squares.
   v.start(keyWhereComputerOpensWith(2));
