@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/game/computer_move.h"
 #include "door/game/game.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"
@@ -55,18 +56,14 @@ std::array<std::uint32_t, 4> keyForTheScript(DoorHarness& h) {
     s.moveKey = std::array<std::uint32_t, 4>{k, 0x5eed, 0, 0};
     bool asPlanned = true;
     for (int round = 1; round <= 7 && asPlanned; ++round) {
-      s.game.computerRow = 10;
-      s.game.computerCol = 39;
-      int row = 11, col = 39;
+      door::Square computer = door::kComputerStart, player = door::kPlayerStart;
       for (int m = 0; m < (round == 7 ? 1 : kMoves[round]) && asPlanned; ++m) {
-        door::chooseComputerMove(s);
-        const door::MoveDelta c = door::moveDelta(static_cast<char>('0' + s.game.computerMove));
-        s.game.computerRow += c.dRow;
-        s.game.computerCol += c.dCol;
+        const door::MoveDelta c =
+            door::moveDelta(static_cast<char>('0' + door::chooseComputerMove(s, computer)));
+        computer = {computer.row + c.dRow, computer.column + c.dCol};
         const door::MoveDelta p = door::moveDelta(round == 7 ? '8' : kWander[m]);
-        row += p.dRow;
-        col += p.dCol;
-        asPlanned = (s.game.computerRow == row && s.game.computerCol == col) == (round == 7);
+        player = {player.row + p.dRow, player.column + p.dCol};
+        asPlanned = (computer == player) == (round == 7);
       }
     }
     if (asPlanned) return *s.moveKey;

@@ -1,8 +1,8 @@
-// What the game shows on both screens: the framed board with its legend, the five status
-// fields of a round, the two prompt rows, the moves-left figure, the won and lost screens and
-// the questions after a round and after the game. Every item is positioned at its first cell
-// (the escape only for a colour caller), printed in pieces in their colours and ended with
-// sendLine.
+// What the game shows on both screens: the framed board with its legend and the pieces on it,
+// the five status fields of a round, the two prompt rows, the moves-left figure, the won and
+// lost screens and the questions after a round and after the game. Every item is positioned at
+// its first cell (the escape only for a colour caller), printed in pieces in their colours and
+// ended with sendLine.
 #include "door/game/game_screens.h"
 
 #include "common/text.h"
@@ -13,6 +13,11 @@
 namespace door {
 
 namespace {
+
+// The cell of square (0, 0); the frame is drawn around the squares from it.
+constexpr ScreenCell kBoardOrigin{6, 35};
+// The frame's left edge: an outer block and an inner shade, then a blank before the squares.
+constexpr int kFrameColumn = kBoardOrigin.column - 3;
 
 constexpr char kPlayerFace = 1;
 constexpr char kComputerFace = 2;
@@ -28,19 +33,55 @@ std::string plain(double value) {
   return common::numberText(value);
 }
 
-// Rows 5 and 16 of the frame: outer block, inner shade, outer block.
+// The rows above and below the squares: outer block, inner shade, outer block.
 void drawInnerFrameRow(DoorSession& s, int row) {
-  at(s, row, 32);
+  at(s, row, kFrameColumn);
   print(s, {{std::string(1, kFullBlock), Colour::LightGreen},
-            {std::string(14, kDarkShade), Colour::Green},
+            {std::string(kBoardSize + 4, kDarkShade), Colour::Green},
             {std::string(1, kFullBlock), Colour::LightGreen}});
   sendLine(s);
 }
 
 void drawOuterFrameRow(DoorSession& s, int row) {
-  at(s, row, 32);
-  print(s, std::string(16, kFullBlock), Colour::LightGreen);
+  at(s, row, kFrameColumn);
+  print(s, std::string(kBoardSize + 6, kFullBlock), Colour::LightGreen);
   sendLine(s);
+}
+
+enum class Piece { Player, Computer };
+
+void drawPiece(DoorSession& s, Piece piece, Square square) {
+  const ScreenCell cell = squareCell(square);
+  at(s, cell.row, cell.column);
+  if (piece == Piece::Player) {
+    print(s, std::string(1, kPlayerFace), Colour::LightBlue);
+  } else {
+    print(s, std::string(1, kComputerFace), Colour::Red);
+  }
+  sendLine(s);
+}
+
+// The dot a piece leaves on the square it moves from.
+void drawVacated(DoorSession& s, Square square) {
+  const ScreenCell cell = squareCell(square);
+  at(s, cell.row, cell.column);
+  print(s, ".", Colour::BrightWhite);
+  sendLine(s);
+}
+
+void showMovePrompt(DoorSession& s) {
+  at(s, 19, 28);
+  print(s, "Enter your move human!!!!", Colour::BrightWhite);
+  sendLine(s);
+  at(s, 20, 28);
+  print(s, {{"(Enter ", Colour::BrightWhite},
+            {"1", Colour::Yellow},
+            {" - ", Colour::BrightWhite},
+            {"9", Colour::Yellow},
+            {" or [", Colour::BrightWhite},
+            {"Q", Colour::Yellow},
+            {"]uit). ", Colour::BrightWhite}});
+  print(s, "", Colour::Yellow);  // the colour of the echoed answer
 }
 
 void showRoundResult(DoorSession& s, const char* message, const char* verdict, Colour colour) {
@@ -60,20 +101,25 @@ std::string moneyText(double amount) {
   return '$' + common::groupThousands(common::numberText(amount));
 }
 
+ScreenCell squareCell(Square square) {
+  return {kBoardOrigin.row + square.row, kBoardOrigin.column + square.column};
+}
+
 void drawBoard(DoorSession& s) {
-  drawOuterFrameRow(s, 4);
-  drawInnerFrameRow(s, 5);
-  for (int row = 6; row <= 15; ++row) {
-    at(s, row, 32);
+  const int top = kBoardOrigin.row, bottom = kBoardOrigin.row + kBoardSize - 1;
+  drawOuterFrameRow(s, top - 2);
+  drawInnerFrameRow(s, top - 1);
+  for (int row = top; row <= bottom; ++row) {
+    at(s, row, kFrameColumn);
     print(s, {{std::string(1, kFullBlock), Colour::LightGreen},
               {std::string(1, kDarkShade), Colour::Green},
-              {" .......... ", Colour::BrightWhite},
+              {' ' + std::string(kBoardSize, '.') + ' ', Colour::BrightWhite},
               {std::string(1, kDarkShade), Colour::Green},
               {std::string(1, kFullBlock), Colour::LightGreen}});
     sendLine(s);
   }
-  drawInnerFrameRow(s, 16);
-  drawOuterFrameRow(s, 17);
+  drawInnerFrameRow(s, bottom + 1);
+  drawOuterFrameRow(s, bottom + 2);
 
   at(s, 11, 5);
   print(s, std::string(1, kPlayerFace), Colour::LightBlue);
@@ -83,6 +129,19 @@ void drawBoard(DoorSession& s) {
   print(s, std::string(1, kComputerFace), Colour::Red);
   print(s, " = Computer", Colour::BrightWhite);
   sendLine(s);
+}
+
+void drawPieces(DoorSession& s, const Board& board) {
+  drawPiece(s, Piece::Computer, board.computer);
+  drawPiece(s, Piece::Player, board.player);
+}
+
+void drawTurn(DoorSession& s, const Board& before, const Board& after) {
+  drawVacated(s, before.player);
+  drawPiece(s, Piece::Player, after.player);
+  drawVacated(s, before.computer);
+  drawPiece(s, Piece::Computer, after.computer);
+  drawPiece(s, Piece::Player, after.player);
 }
 
 void drawRoundStatus(DoorSession& s) {
@@ -103,7 +162,7 @@ void drawRoundStatus(DoorSession& s) {
   print(s, {{"Moves Allowed/Left This Round: ", Colour::BrightWhite},
             {plain(g.movesAllowed), Colour::Yellow},
             {"/", Colour::BrightWhite},
-            {plain(g.movesLeft), Colour::Yellow}});
+            {plain(g.board.movesLeft), Colour::Yellow}});
   sendLine(s);
   at(s, 3, 50);
   print(s, "Score This Game: ", Colour::BrightWhite);
@@ -111,19 +170,17 @@ void drawRoundStatus(DoorSession& s) {
   sendLine(s);
 }
 
-void showMovePrompt(DoorSession& s) {
-  at(s, 19, 28);
-  print(s, "Enter your move human!!!!", Colour::BrightWhite);
-  sendLine(s);
-  at(s, 20, 28);
-  print(s, {{"(Enter ", Colour::BrightWhite},
-            {"1", Colour::Yellow},
-            {" - ", Colour::BrightWhite},
-            {"9", Colour::Yellow},
-            {" or [", Colour::BrightWhite},
-            {"Q", Colour::Yellow},
-            {"]uit). ", Colour::BrightWhite}});
-  print(s, "", Colour::Yellow);  // the colour of the echoed answer
+std::optional<char> askMove(DoorSession& s) {
+  showMovePrompt(s);
+  readLine(s);
+  const std::string answer = common::upperCase(s.inputLine);
+  if (answer == "Q") return std::nullopt;
+  return answer.size() == 1 ? answer[0] : '\0';
+}
+
+void refuseMove(DoorSession& s) {
+  ringBell(s);
+  clearPromptRows(s);
 }
 
 void clearPromptRows(DoorSession& s) {
@@ -138,11 +195,13 @@ void updateMovesLeft(DoorSession& s) {
   at(s, 3, col);
   sendLine(s, "  ");
   at(s, 3, col);
-  print(s, plain(s.game.movesLeft), Colour::Yellow);
+  print(s, plain(s.game.board.movesLeft), Colour::Yellow);
   sendLine(s);
 }
 
 void showRoundWon(DoorSession& s) {
+  at(s, 22, 5);
+  pressEnter(s);
   showRoundResult(s, "You caught the computer!  ", "You WON!", Colour::Green);
 }
 

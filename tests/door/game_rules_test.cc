@@ -1,7 +1,7 @@
-// The round rules on their own: the keypad table, the edge rule on every edge and corner, and
-// the computer's moves: re-seeded from the clock's mm:ss over every second of an hour, keyed
-// with a secret drawn once per visit and the number of moves before, so a caller who knows the
-// time cannot know the move.
+// The computer's moves: only those the edge rule allows from each kind of square, each about
+// as often over every second of an hour; re-seeded from the clock's mm:ss, keyed with a secret
+// drawn once per visit and the number of moves before, so a caller who knows the time cannot
+// know the move.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,65 +11,26 @@
 #include <string>
 #include <vector>
 
-#include "door/game/game.h"
+#include "door/game/computer_move.h"
 #include "door/session.h"
 #include "platform/clock.h"
 
 namespace door {
 namespace {
 
-TEST(MoveDelta, FollowsTheKeypad) {
-  struct Case {
-    char digit;
-    int dRow, dCol;
-  };
-  const Case cases[] = {{'7', -1, -1}, {'8', -1, 0}, {'9', -1, 1}, {'4', 0, -1}, {'5', 0, 0},
-                        {'6', 0, 1},   {'1', 1, -1}, {'2', 1, 0},  {'3', 1, 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.digit);
-    EXPECT_EQ(moveDelta(c.digit).dRow, c.dRow);
-    EXPECT_EQ(moveDelta(c.digit).dCol, c.dCol);
-  }
-}
-
-// The digits allowed on each kind of square; the board is rows 6-15, columns 35-44.
-struct EdgeCase {
+// The kinds of square, with the digits the computer's piece may play from each.
+struct SquareCase {
   const char* where;
-  int row, col;
+  Square square;
   const char* allowed;
 };
-const EdgeCase kEdgeCases[] = {
-    {"top left corner", 6, 35, "2356"},  {"top edge", 6, 39, "123456"},
-    {"top right corner", 6, 44, "1245"}, {"left edge", 10, 35, "235689"},
-    {"right edge", 10, 44, "124578"},    {"bottom left corner", 15, 35, "5689"},
-    {"bottom edge", 15, 39, "456789"},   {"bottom right corner", 15, 44, "4578"},
-    {"inside", 10, 39, "123456789"},     {"one in from the corner", 7, 36, "123456789"},
+const SquareCase kSquares[] = {
+    {"top left corner", {0, 0}, "2356"},  {"top edge", {0, 4}, "123456"},
+    {"top right corner", {0, 9}, "1245"}, {"left edge", {4, 0}, "235689"},
+    {"right edge", {4, 9}, "124578"},     {"bottom left corner", {9, 0}, "5689"},
+    {"bottom edge", {9, 4}, "456789"},    {"bottom right corner", {9, 9}, "4578"},
+    {"inside", {4, 4}, "123456789"},      {"one in from the corner", {1, 1}, "123456789"},
 };
-
-TEST(EdgeRule, EveryDigitOnEveryEdgeAndCorner) {
-  for (const EdgeCase& c : kEdgeCases) {
-    for (char d = '1'; d <= '9'; ++d) {
-      const bool expected = std::string(c.allowed).find(d) != std::string::npos;
-      EXPECT_EQ(moveAllowed(c.row, c.col, d), expected)
-          << c.where << " (" << c.row << ", " << c.col << ") digit " << d;
-    }
-  }
-}
-
-TEST(EdgeRule, OnlyTheNineDigitsAreMoves) {
-  for (char c : std::string("0Q q;\r")) EXPECT_FALSE(moveAllowed(10, 39, c)) << static_cast<int>(c);
-}
-
-TEST(EdgeRule, NoAllowedMoveLeavesTheBoard) {
-  for (int row = 6; row <= 15; ++row)
-    for (int col = 35; col <= 44; ++col)
-      for (char d = '1'; d <= '9'; ++d) {
-        const MoveDelta m = moveDelta(d);
-        const bool staysOn =
-            row + m.dRow >= 6 && row + m.dRow <= 15 && col + m.dCol >= 35 && col + m.dCol <= 44;
-        EXPECT_EQ(moveAllowed(row, col, d), staysOn) << row << "," << col << " " << d;
-      }
-}
 
 // A session with only what chooseComputerMove needs: a clock, the generator and, so that the
 // moves repeat from run to run, a move key of the test's own.
@@ -83,20 +44,14 @@ class ComputerMoveTest : public ::testing::Test {
   void setTime(int hour, int minute, int second) {
     clock.set(platform::WallTime{1991, 3, 14, hour, minute, second, 0});
   }
-  int moveFrom(int row, int col) {
-    s.game.computerRow = row;
-    s.game.computerCol = col;
-    s.game.computerMove = 0;
-    chooseComputerMove(s);
-    return s.game.computerMove;
-  }
+  int moveFrom(Square from) { return chooseComputerMove(s, from); }
   // Counts of each digit (index 1..9) over every mm:ss of an hour.
-  std::array<int, 10> countsOverAnHour(int row, int col) {
+  std::array<int, 10> countsOverAnHour(Square from) {
     std::array<int, 10> counts{};
     for (int m = 0; m < 60; ++m)
       for (int sec = 0; sec < 60; ++sec) {
         setTime(10, m, sec);
-        const int d = moveFrom(row, col);
+        const int d = moveFrom(from);
         if (d < 1 || d > 9) {
           ADD_FAILURE() << "digit " << d << " at " << m << ":" << sec;
           continue;
@@ -111,9 +66,9 @@ class ComputerMoveTest : public ::testing::Test {
 };
 
 TEST_F(ComputerMoveTest, NeverLeavesTheBoardAndUsesEveryAllowedDigit) {
-  for (const EdgeCase& c : kEdgeCases) {
+  for (const SquareCase& c : kSquares) {
     SCOPED_TRACE(c.where);
-    const std::array<int, 10> counts = countsOverAnHour(c.row, c.col);
+    const std::array<int, 10> counts = countsOverAnHour(c.square);
     const std::string allowed = c.allowed;
     for (char d = '1'; d <= '9'; ++d) {
       const int n = counts[d - '0'];
@@ -130,7 +85,7 @@ TEST_F(ComputerMoveTest, NeverLeavesTheBoardAndUsesEveryAllowedDigit) {
 }
 
 TEST_F(ComputerMoveTest, FromTheTopLeftCornerOnlyTwoThreeFiveAndSix) {
-  const std::array<int, 10> counts = countsOverAnHour(6, 35);
+  const std::array<int, 10> counts = countsOverAnHour({0, 0});
   std::map<int, int> seen;
   for (int d = 1; d <= 9; ++d)
     if (counts[d] > 0) seen[d] = counts[d];
@@ -143,13 +98,13 @@ TEST_F(ComputerMoveTest, SeededFromMinutesSecondsTheKeyAndTheCountOnly) {
     for (int sec : {0, 31, 59}) {
       setTime(9, m, sec);
       s.computerMovesChosen = 17;
-      const int first = moveFrom(10, 39);
+      const int first = moveFrom(kComputerStart);
       EXPECT_EQ(s.computerMovesChosen, 18u) << "each move counts";
       // Another hour, a used-up generator and a fraction of a second change nothing.
       s.random.discard(12345);
       clock.set(platform::WallTime{1991, 3, 14, 23, m, sec, 0.75});
       s.computerMovesChosen = 17;
-      EXPECT_EQ(moveFrom(10, 39), first) << m << ":" << sec;
+      EXPECT_EQ(moveFrom(kComputerStart), first) << m << ":" << sec;
     }
 }
 
@@ -159,7 +114,7 @@ TEST_F(ComputerMoveTest, DifferentSecondsGiveDifferentMoves) {
   for (int sec = 0; sec < 60; ++sec) {
     setTime(10, 0, sec);
     s.computerMovesChosen = 0;
-    ++seen[moveFrom(10, 39)];
+    ++seen[moveFrom(kComputerStart)];
   }
   EXPECT_EQ(seen.size(), 9u);
 }
@@ -168,10 +123,7 @@ TEST_F(ComputerMoveTest, DifferentSecondsGiveDifferentMoves) {
 std::vector<int> movesAtOneInstant(DoorSession& s, int n) {
   std::vector<int> moves;
   for (int i = 0; i < n; ++i) {
-    s.game.computerRow = 10;
-    s.game.computerCol = 39;
-    chooseComputerMove(s);
-    moves.push_back(s.game.computerMove);
+    moves.push_back(chooseComputerMove(s, kComputerStart));
   }
   return moves;
 }
@@ -180,9 +132,9 @@ std::vector<int> movesAtOneInstant(DoorSession& s, int n) {
 // on, so even the state it was seeded to differs.
 TEST_F(ComputerMoveTest, TwoMovesInOneSecondAreDrawnFromDifferentStates) {
   setTime(10, 20, 30);
-  moveFrom(10, 39);
+  moveFrom(kComputerStart);
   const std::mt19937 first = s.random;
-  moveFrom(10, 39);
+  moveFrom(kComputerStart);
   EXPECT_NE(s.random, first);
   std::map<int, int> seen;
   for (int move : movesAtOneInstant(s, 20)) ++seen[move];
@@ -217,7 +169,7 @@ TEST(ComputerMove, TwoVisitsAtTheSameInstantSeeDifferentMoves) {
 // With the system's key, every digit a square allows still comes up and no other: a loose look
 // at the spread, not a statistical test.
 TEST(ComputerMove, WithTheSystemsKeyEveryAllowedDigitStillComes) {
-  for (const EdgeCase& c : kEdgeCases) {
+  for (const SquareCase& c : kSquares) {
     SCOPED_TRACE(c.where);
     platform::ManualClock clock{platform::WallTime{}};
     DoorSession s;
@@ -225,12 +177,10 @@ TEST(ComputerMove, WithTheSystemsKeyEveryAllowedDigitStillComes) {
     std::array<int, 10> counts{};
     for (int i = 0; i < 3600; ++i) {
       clock.set(platform::WallTime{1991, 3, 14, 10, i / 60 % 60, i % 60, 0});
-      s.game.computerRow = c.row;
-      s.game.computerCol = c.col;
-      chooseComputerMove(s);
-      ASSERT_GE(s.game.computerMove, 1);
-      ASSERT_LE(s.game.computerMove, 9);
-      ++counts[s.game.computerMove];
+      const int d = chooseComputerMove(s, c.square);
+      ASSERT_GE(d, 1);
+      ASSERT_LE(d, 9);
+      ++counts[d];
     }
     const std::string allowed = c.allowed;
     for (char d = '1'; d <= '9'; ++d) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "door/game/board.h"
+#include "door/game/computer_move.h"
 #include "door/game/game_screens.h"
 #include "door/session.h"
 #include "tests/door/door_harness.h"
@@ -50,15 +52,6 @@ using MoveKey = std::array<std::uint32_t, 4>;
 // The instant most games are played at, the clock standing still.
 const platform::WallTime kGameTime{1991, 3, 14, 10, 0, 0, 0};
 
-struct Square {
-  int row, col;
-  bool operator==(const Square&) const = default;
-};
-
-// The start of every round: the computer above the player.
-constexpr Square kComputerStart{10, 39};
-constexpr Square kPlayerStart{11, 39};
-
 // Where the computer stands after each of its next n moves of a round, as the door draws them
 // under key at time t once `before` moves have been chosen in the visit.
 std::vector<Square> computerPath(const MoveKey& key, const platform::WallTime& t,
@@ -68,15 +61,12 @@ std::vector<Square> computerPath(const MoveKey& key, const platform::WallTime& t
   s.clock = &clock;
   s.moveKey = key;
   s.computerMovesChosen = before;
-  s.game.computerRow = kComputerStart.row;
-  s.game.computerCol = kComputerStart.col;
+  Square square = kComputerStart;
   std::vector<Square> path;
   for (int i = 0; i < n; ++i) {
-    chooseComputerMove(s);
-    const MoveDelta d = moveDelta(static_cast<char>('0' + s.game.computerMove));
-    s.game.computerRow += d.dRow;
-    s.game.computerCol += d.dCol;
-    path.push_back({s.game.computerRow, s.game.computerCol});
+    const MoveDelta d = moveDelta(static_cast<char>('0' + chooseComputerMove(s, square)));
+    square = {square.row + d.dRow, square.column + d.dCol};
+    path.push_back(square);
   }
   return path;
 }
@@ -86,7 +76,7 @@ int firstComputerMove(const MoveKey& key, const platform::WallTime& t, std::uint
   const Square to = computerPath(key, t, before, 1)[0];
   for (char d = '1'; d <= '9'; ++d) {
     const MoveDelta m = moveDelta(d);
-    if (kComputerStart.row + m.dRow == to.row && kComputerStart.col + m.dCol == to.col)
+    if (kComputerStart.row + m.dRow == to.row && kComputerStart.column + m.dCol == to.column)
       return d - '0';
   }
   return 0;
@@ -97,7 +87,7 @@ int firstComputerMove(const MoveKey& key, const platform::WallTime& t, std::uint
 char digitFromTo(Square from, Square to) {
   for (char d = '1'; d <= '9'; ++d) {
     const MoveDelta m = moveDelta(d);
-    if (from.row + m.dRow == to.row && from.col + m.dCol == to.col) return d;
+    if (from.row + m.dRow == to.row && from.column + m.dCol == to.column) return d;
   }
   return 0;
 }
@@ -115,7 +105,7 @@ std::vector<Square> playerPath(const std::string& digits) {
   Square at = kPlayerStart;
   for (char d : digits) {
     const MoveDelta m = moveDelta(d);
-    at = {at.row + m.dRow, at.col + m.dCol};
+    at = {at.row + m.dRow, at.column + m.dCol};
     path.push_back(at);
   }
   return path;
@@ -222,7 +212,7 @@ TEST_F(GameTest, BoardAndStatusFieldsReachTheCallerExactly) {
   s.game.round = 1;
   s.game.catchValue = 1000;
   s.game.movesAllowed = 10;
-  s.game.movesLeft = 10;
+  s.game.board.movesLeft = 10;
   h.caller.clearReceived();
   drawBoard(s);
   drawRoundStatus(s);
@@ -273,8 +263,8 @@ TEST_F(GameTest, PlainCallerGetsPositionsWithoutEscape) {
   EXPECT_EQ(received.find('\x1b'), std::string::npos);
 }
 
-// The first move of round 1 from the start (player at (11, 39), computer above it at
-// (10, 39)): the catch is judged where both pieces stand after both have moved.
+// The first move of round 1 from the start (the computer just above the player): the catch is
+// judged where both pieces stand after both have moved.
 struct FirstMoveCase {
   const char* what;
   int computerDigit;
@@ -304,10 +294,9 @@ TEST(GameRound, CatchIsJudgedAfterBothPiecesMoved) {
 
     const MoveDelta p = moveDelta(c.playerDigit);
     const MoveDelta k = moveDelta(static_cast<char>('0' + c.computerDigit));
-    EXPECT_EQ(g.humanRow, 11 + p.dRow);
-    EXPECT_EQ(g.humanCol, 39 + p.dCol);
-    EXPECT_EQ(g.computerRow, 10 + k.dRow);
-    EXPECT_EQ(g.computerCol, 39 + k.dCol);
+    EXPECT_EQ(g.board.player, (Square{kPlayerStart.row + p.dRow, kPlayerStart.column + p.dCol}));
+    EXPECT_EQ(g.board.computer,
+              (Square{kComputerStart.row + k.dRow, kComputerStart.column + k.dCol}));
     EXPECT_EQ(visit.s.accountBalance, c.caught ? 3500 : 2500);
     EXPECT_EQ(g.gameScore, c.caught ? 1000 : 0);
     EXPECT_EQ(visit.savedEntry(), c.caught ? "\"Ann Caller\",3500,\"03-14-1991\"\r\n"
@@ -315,6 +304,48 @@ TEST(GameRound, CatchIsJudgedAfterBothPiecesMoved) {
     const std::string received = visit.received();
     EXPECT_EQ(occurrences(received, "You caught the computer!  "), c.caught ? 1 : 0);
     EXPECT_EQ(occurrences(received, "You missed the computer!  "), 0);
+  }
+}
+
+// A round on its own returns what it pays; the account and the game's score are the game's
+// to change.
+TEST(GameRound, ARoundReturnsItsPayoutAndLeavesTheAccountAlone) {
+  struct Case {
+    const char* what;
+    RoundEnd end;
+    long payout;
+  };
+  const Case cases[] = {{"won at once", RoundEnd::Won, 1000},
+                        {"ten moves without a catch", RoundEnd::Lost, 0},
+                        {"quit at the first move", RoundEnd::Quit, 0}};
+  const std::string missing = "2222555555";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameVisit visit;
+    std::string script;
+    if (c.end == RoundEnd::Won) {
+      const auto [key, digits] = keyWhereEachRoundIsWonAtOnce(1);
+      visit.start(key);
+      script = digits + "\r\r\r";  // the move, Enter on the board, Enter on the won screen
+    } else if (c.end == RoundEnd::Lost) {
+      visit.start(keyWhereComputerMisses({missing}));
+      for (char d : missing) script += std::string(1, d) + "\r";
+      script += "\r";
+    } else {
+      visit.start(MoveKey{});
+      script = "Q\r";
+    }
+    GameState& g = visit.s.game;
+    g.round = 1;
+    g.catchValue = 1000;
+    g.movesAllowed = 10;
+    g.board.movesLeft = 10;
+    visit.h.caller.type(script);
+    const RoundResult result = playRound(visit.s);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.payout, c.payout);
+    EXPECT_EQ(visit.s.accountBalance, 2500);
+    EXPECT_EQ(g.gameScore, 0);
   }
 }
 
@@ -359,7 +390,7 @@ TEST_F(GameTest, CatchOnTheLastMoveWinsAndNDeclinesRoundTwo) {
   // Round 2's values are set before the question, so the declined round is never played.
   EXPECT_EQ(s.game.round, 2);
   EXPECT_EQ(s.game.catchValue, 5000);
-  EXPECT_EQ(s.game.movesLeft, 9);
+  EXPECT_EQ(s.game.board.movesLeft, 9);
   EXPECT_EQ(v.savedEntry(), "\"Ann Caller\",3500,\"03-14-1991\"\r\n");
   EXPECT_EQ(h.readFile("SKAMP.SCO").substr(0, 18), "\"Old Leader\",9000\r");
 
@@ -380,7 +411,7 @@ TEST_F(GameTest, MissOnTheLastMoveGoesStraightToTheLostScreen) {
   // Down to the bottom edge and wait there: ten moves, never where the computer lands.
   ASSERT_TRUE(v.play("2\r2\r2\r2\r5\r5\r5\r5\r5\r5\r\rN\r" + kAfterGame));
   EXPECT_EQ(s.accountBalance, 2500);
-  EXPECT_EQ(s.game.humanRow, 15);
+  EXPECT_EQ(s.game.board.player.row, kBoardSize - 1);
   const std::string received = h.caller.received();
   const auto lost = received.find("You missed the computer!  ");
   ASSERT_NE(lost, std::string::npos);
@@ -392,7 +423,7 @@ TEST_F(GameTest, QuitInRoundOneBeforeAnyMove) {
   v.start(MoveKey{});
   ASSERT_TRUE(v.play("q\r" + kAfterGame));
   EXPECT_EQ(s.game.round, 1);
-  EXPECT_EQ(s.game.movesLeft, 10);
+  EXPECT_EQ(s.game.board.movesLeft, 10);
   EXPECT_EQ(s.accountBalance, 2500);
   EXPECT_EQ(v.savedEntry(), "\"Ann Caller\",2500,\"03-14-1991\"\r\n");
   const std::string received = h.caller.received();
@@ -411,13 +442,10 @@ TEST_F(GameTest, RefusedAnswersUseNoMove) {
   script += "9\rQ\r";
   ASSERT_TRUE(v.play(script + kAfterGame));
 
-  EXPECT_EQ(s.game.movesLeft, 5);  // 4 moves, every refusal free, then 9
-  EXPECT_EQ(s.game.humanRow, 14);
-  EXPECT_EQ(s.game.humanCol, 40);
+  EXPECT_EQ(s.game.board.movesLeft, 5);  // 4 moves, every refusal free, then 9
+  EXPECT_EQ(s.game.board.player, (Square{8, 5}));
   // Five moves of the computer's, none of them redrawn for a refusal.
-  const Square computer = computerPath(key, kGameTime, 0, 5)[4];
-  EXPECT_EQ(s.game.computerRow, computer.row);
-  EXPECT_EQ(s.game.computerCol, computer.col);
+  EXPECT_EQ(s.game.board.computer, computerPath(key, kGameTime, 0, 5)[4]);
   EXPECT_EQ(s.computerMovesChosen, 6u) << "five moves, and the one Q cut short";
   EXPECT_EQ(occurrences(h.caller.received(), "\x07"), 10);
 }
@@ -427,7 +455,7 @@ TEST_F(GameTest, MovesTypedAheadAreJudgedOnePerPrompt) {
   // The fifth 2 is refused at the bottom edge and uses no move; six 5s finish the round.
   ASSERT_TRUE(v.play("2;2;2;2;2;5;5;5;5;5;5\r\rN\r" + kAfterGame));
   EXPECT_EQ(s.game.round, 2);
-  EXPECT_EQ(s.game.humanRow, 15);
+  EXPECT_EQ(s.game.board.player.row, kBoardSize - 1);
   const std::string received = h.caller.received();
   EXPECT_EQ(occurrences(received, "\x07"), 1);
   EXPECT_EQ(occurrences(received, "You missed the computer!  "), 1);
@@ -578,9 +606,9 @@ TEST_F(GameTest, ComputerMoveIsChosenBeforeTheAnswer) {
 
   EXPECT_NE(clock.dateText(), "03-14-1991") << "the clock was not set on across midnight";
   const MoveDelta k = moveDelta(static_cast<char>('0' + chosen));
-  EXPECT_EQ(s.game.computerRow, 10 + k.dRow);
-  EXPECT_EQ(s.game.computerCol, 39 + k.dCol);
-  EXPECT_EQ(s.game.movesLeft, 9);
+  EXPECT_EQ(s.game.board.computer,
+            (Square{kComputerStart.row + k.dRow, kComputerStart.column + k.dCol}));
+  EXPECT_EQ(s.game.board.movesLeft, 9);
   EXPECT_EQ(occurrences(h.caller.received(), "\x07"), 4);
 }
 
