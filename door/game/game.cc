@@ -57,9 +57,8 @@ void playGame(DoorSession& s) {
 RoundResult playRound(DoorSession& s) {
   GameState& g = s.game;
   clearScreen(s);
-  // No paging inside a game: with nonStop set the More prompt only resets the line count.
-  s.out.nonStop = true;
-  morePrompt(s);
+  // No paging inside a game: its screens are drawn whole.
+  stopPaging(s);
   drawBoard(s);
   // The pieces of the round before stay where they ended until this one starts.
   g.board = newBoard(g.movesAllowed);
