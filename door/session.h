@@ -50,6 +50,13 @@ struct OutputState {
   bool inMorePrompt = false;  // a pause never starts another from its own answer
 };
 
+// What line input keeps between and within its reads.
+struct InputState {
+  std::string typed;      // the answer being typed (a chat throws it away)
+  std::string typeAhead;  // answers typed ahead after ";", each ended by a carriage return
+  long deadline = 0;      // the second of the day (secondsOfDay) an unfinished answer times out
+};
+
 struct DoorSession {
   // The machine. Not owned; they outlive the session.
   platform::Console* console = nullptr;
@@ -102,10 +109,8 @@ struct DoorSession {
   // The routine in hand and the paging (see output.h).
   OutputState out;
 
-  // Line input.
-  std::string inputLine;
-  std::string typeAhead;
-  long inputDeadline = 0;
+  // Line input (see input.h).
+  InputState in;
 
   // Time limit and status line.
   std::string shownMinutes;

@@ -172,8 +172,7 @@ void drawRoundStatus(DoorSession& s) {
 
 std::optional<char> askMove(DoorSession& s) {
   showMovePrompt(s);
-  readLine(s);
-  const std::string answer = common::upperCase(s.inputLine);
+  const std::string answer = common::upperCase(ask(s));
   if (answer == "Q") return std::nullopt;
   return answer.size() == 1 ? answer[0] : '\0';
 }
@@ -218,8 +217,7 @@ bool askAnotherRound(DoorSession& s) {
               {"N", Colour::LightBlue},
               {")? ", Colour::BrightWhite},
               {"", Colour::LightBlue}});
-    readLine(s);
-    const std::string answer = common::upperCase(s.inputLine);
+    const std::string answer = common::upperCase(ask(s));
     if (answer == "Y" || answer == "N") return answer == "Y";
     ringBell(s);
     at(s, 11, 1);
@@ -237,8 +235,7 @@ bool askSeeScores(DoorSession& s) {
               {"N", Colour::LightRed},
               {")? ", Colour::BrightWhite},
               {"", Colour::LightRed}});
-    readLine(s);
-    const std::string answer = common::upperCase(s.inputLine);
+    const std::string answer = common::upperCase(ask(s));
     if (answer == "Y" || answer == "N") return answer == "Y";
     ringBell(s);
     at(s, 12, 68);

@@ -51,8 +51,7 @@ bool confirmQuit(DoorSession& s) {
     print(s, "Do you really want to quit ", Colour::LightBlue);
     print(s, "<Y/N>? ", Colour::BrightWhite);
     setColour(s, Colour::LightGreen);
-    readLine(s);
-    const std::string answer = common::upperCase(s.inputLine);
+    const std::string answer = common::upperCase(ask(s));
     if (answer == "Y") return true;
     if (answer == "N") return false;
     ringBell(s);
@@ -62,12 +61,12 @@ bool confirmQuit(DoorSession& s) {
 MenuChoice mainMenu(DoorSession& s) {
   for (;;) {
     drawMenu(s);
-    readLine(s);
+    const std::string choice = ask(s);
     // Compared exactly as typed: "1 " or "01" is not a choice.
-    if (s.inputLine == "1") return MenuChoice::Play;
-    if (s.inputLine == "2") return MenuChoice::Scores;
-    if (s.inputLine == "3") return MenuChoice::Instructions;
-    if (s.inputLine == "4") return MenuChoice::Quit;
+    if (choice == "1") return MenuChoice::Play;
+    if (choice == "2") return MenuChoice::Scores;
+    if (choice == "3") return MenuChoice::Instructions;
+    if (choice == "4") return MenuChoice::Quit;
     ringBell(s);
   }
 }

@@ -196,9 +196,9 @@ void sysopChat(DoorSession& s) {
 
   word.clear();
   s.sessionEnd = secondsOfDay(s) + timeLeft;
-  s.inputDeadline = secondsOfDay(s) + 240;
+  s.in.deadline = secondsOfDay(s) + 240;
   sendLine(s);
-  s.inputLine.clear();
+  s.in.typed.clear();
   print(s, "Sysop CHAT Deactivated.  Press <ENTER> to continue...", Colour::LightGreen);
   sendLine(s);
   sendLine(s);

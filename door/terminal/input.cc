@@ -1,6 +1,5 @@
-// Line input. `inputLine` collects the answer, `typeAhead` holds keys still to be delivered
-// (answers typed ahead after ";", with carriage returns between them), `inputDeadline` is the
-// door's second of the day (see secondsOfDay) at which an unfinished line times out.
+// Line input: the answer is typed into `in.typed`, keys typed ahead wait in `in.typeAhead`, and
+// `in.deadline` is the second of the day at which an unfinished answer times out.
 #include "door/terminal/input.h"
 
 #include <cmath>
@@ -22,16 +21,16 @@ const std::string kTimeOutMinutes = "5";
 void waitForKey(DoorSession& s) {
   s.console->present();
   const double timeout =
-      std::max(0.0, static_cast<double>(s.inputDeadline + 1) - secondsSinceMidnight(s));
+      std::max(0.0, static_cast<double>(s.in.deadline + 1) - secondsSinceMidnight(s));
   const int lineFd = (!s.localMode && s.line) ? s.line->waitFd() : -1;
   platform::waitForInput({s.console->keyboard.waitFd(), lineFd}, timeout, *s.clock);
 }
 
 // The next key: type-ahead first, then the local keyboard, then one byte from the caller.
 std::string takeKey(DoorSession& s) {
-  if (!s.typeAhead.empty()) {
-    std::string key = s.typeAhead.substr(0, 1);
-    s.typeAhead.erase(0, 1);
+  if (!s.in.typeAhead.empty()) {
+    std::string key = s.in.typeAhead.substr(0, 1);
+    s.in.typeAhead.erase(0, 1);
     return key;
   }
   checkCarrier(s);
@@ -45,19 +44,19 @@ std::string takeKey(DoorSession& s) {
 
 }  // namespace
 
-void readLine(DoorSession& s, std::string_view prompt) {
+std::string ask(DoorSession& s, std::string_view prompt) {
   sendText(s, prompt);
-  s.inputLine.clear();
+  s.in.typed.clear();
   newPage(s);
-  s.inputDeadline = secondsOfDay(s) + std::stol(kTimeOutMinutes) * 60;
+  s.in.deadline = secondsOfDay(s) + std::stol(kTimeOutMinutes) * 60;
   for (;;) {
-    if (secondsOfDay(s) > s.inputDeadline) {
+    if (secondsOfDay(s) > s.in.deadline) {
       // In place of the routine in hand: after a key it stays on the line, and so does this.
       s.out.held = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
       sendHeld(s);
       endProgram(s);
     }
-    const bool fromTypeAhead = !s.typeAhead.empty();
+    const bool fromTypeAhead = !s.in.typeAhead.empty();
     const std::string key = takeKey(s);
     if (key.empty()) {
       if (!fromTypeAhead) waitForKey(s);
@@ -69,8 +68,8 @@ void readLine(DoorSession& s, std::string_view prompt) {
     }
     // Delete is what the Backspace key sends on most terminals of today.
     if (key[0] == kBackspace || key[0] == kDelete || key[0] == kBell) {
-      if (!s.inputLine.empty()) {
-        s.inputLine.pop_back();
+      if (!s.in.typed.empty()) {
+        s.in.typed.pop_back();
         echo(s, kLocalErase, kRemoteErase);
       }
       continue;
@@ -78,24 +77,25 @@ void readLine(DoorSession& s, std::string_view prompt) {
     // Control characters and two-character keys (arrows, function keys) are ignored.
     if (static_cast<unsigned char>(key[0]) < ' ') continue;
     echo(s, key);
-    if (s.inputLine.size() > 254) continue;
-    s.inputLine += key;
+    if (s.in.typed.size() > 254) continue;
+    s.in.typed += key;
     // The key is the routine in hand: a chat started now writes it again when it ends.
     s.out.held = key;
     s.out.stayOnLine = true;
     checkCarrier(s);
   }
-  const auto p = s.inputLine.find(';');
+  const auto p = s.in.typed.find(';');
   if (p != std::string::npos) {
-    s.typeAhead += s.inputLine.substr(p + 1);
-    s.inputLine.erase(p);
-    for (char& c : s.typeAhead)
+    s.in.typeAhead += s.in.typed.substr(p + 1);
+    s.in.typed.erase(p);
+    for (char& c : s.in.typeAhead)
       if (c == ';') c = kCarriageReturn;
-    s.typeAhead += kCarriageReturn;
+    s.in.typeAhead += kCarriageReturn;
   }
   s.out.held.clear();
   s.out.stayOnLine = false;
   s.out.sequence.clear();
+  return s.in.typed;
 }
 
 void checkCarrier(DoorSession& s) {

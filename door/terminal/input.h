@@ -2,6 +2,7 @@
 // ";", the five-minute time-out and the carrier watch.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "door/session.h"
@@ -13,8 +14,11 @@ namespace door {
 inline constexpr char kLocalErase[] = "\x1d \x1d";
 inline constexpr char kRemoteErase[] = "\b \b";
 
-// Writes the prompt (staying on the line), then reads an answer into s.inputLine.
-void readLine(DoorSession& s, std::string_view prompt = {});
+// Writes the prompt (staying on the line), then reads an answer from the caller and the local
+// keyboard up to Enter, echoed on both screens: at most 255 characters, control characters left
+// out; text after a ";" is kept as the answers to the next questions. Ends the visit after five
+// minutes without Enter, or when carrier is lost.
+std::string ask(DoorSession& s, std::string_view prompt = {});
 void checkCarrier(DoorSession& s);
 
 }  // namespace door

@@ -148,6 +148,8 @@ void morePrompt(DoorSession& s) {
   }
   out.inMorePrompt = true;
   sendLine(s);
+  // What counts is the answer's last key.
+  std::string key;
   for (;;) {
     print(s, {{"More: (", Colour::BrightWhite},
               {"Enter", Colour::LightGreen},
@@ -156,12 +158,14 @@ void morePrompt(DoorSession& s) {
               {")ontinue, or (", Colour::BrightWhite},
               {"N", Colour::LightGreen},
               {")onstop? ", Colour::BrightWhite}});
-    readLine(s);
-    s.inputLine =
-        s.inputLine.empty() ? "" : common::upperCase(s.inputLine.substr(s.inputLine.size() - 1));
-    if (s.inputLine == "C" || s.inputLine == "N" || s.inputLine.empty()) break;
+    const std::string answer = ask(s);
+    key = answer.empty() ? "" : common::upperCase(answer.substr(answer.size() - 1));
+    if (key == "C" || key == "N" || key.empty()) break;
   }
-  if (s.inputLine == "N") out.nonStop = true;
+  if (key == "N") out.nonStop = true;
+  // A pause that falls on the line end of another answer (a screen of three lines) has always
+  // left its key as that answer.
+  s.in.typed = key;
   out.linesOnPage = 0;
   out.inMorePrompt = false;
 }
@@ -198,7 +202,7 @@ void pressEnter(DoorSession& s) {
   print(s, {{"Press [", Colour::BrightWhite},
             {"ENTER", Colour::LightGreen},
             {"] to continue...", Colour::BrightWhite}});
-  readLine(s);
+  ask(s);
 }
 
 void ringBell(DoorSession& s) {

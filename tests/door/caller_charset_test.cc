@@ -70,8 +70,7 @@ TEST(CallerCharset, AUtf8CallersLineArrivesInCodePage437) {
   h.startCaller();
   h.caller.type("Jos\xC3\xA9 \xE2\x82\xAC!\r");
   h.caller.clearReceived();
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, "Jos\x82 !");
+  EXPECT_EQ(ask(h.s), "Jos\x82 !");
   EXPECT_EQ(h.caller.received(), "Jos\xC3\xA9 !\r\n");
   EXPECT_EQ(screenRow(h.s, h.s.console->screen.cursorRow() - 1).substr(0, 6), "Jos\x82 !");
 }

@@ -52,7 +52,7 @@ TEST(CallerLine, EveryExitRaisesDtrThenLetsGo) {
          h.caller.hangUp();
          checkCarrier(h.s);
        }},
-      {"the idle time-out", [](DoorHarness& h) { readLine(h.s); }},
+      {"the idle time-out", [](DoorHarness& h) { ask(h.s); }},
       {"the error trap", [](DoorHarness& h) { errorTrap(h.s, 53, kLocationInstructions); }},
   };
   for (const auto& e : exits) {

@@ -226,7 +226,7 @@ TEST(SysopChat, TimeSpentChattingIsNotCharged) {
   const long now = secondsOfDay(h.s);
   ASSERT_GT(now, start);
   EXPECT_EQ(h.s.sessionEnd - now, left);
-  EXPECT_EQ(h.s.inputDeadline, now + 240);
+  EXPECT_EQ(h.s.in.deadline, now + 240);
 }
 
 // F7 at a prompt opens the chat; F10 pressed while it runs ends the call at once.
@@ -241,7 +241,7 @@ TEST(SysopChat, F10DuringAChatEndsTheCall) {
     chatting = h.clock.awaitAdvances(1);
     h.pressKeys(kF10);
   });
-  const bool ended = h.endsProgram([&] { readLine(h.s); });
+  const bool ended = h.endsProgram([&] { ask(h.s); });
   sysop.join();
   EXPECT_TRUE(chatting);
   EXPECT_TRUE(ended);
@@ -273,8 +273,7 @@ TEST(HotKeys, F7InALocalSessionIsIgnoredByLineInput) {
   h.startLocal();
   EXPECT_FALSE(h.s.console->keyboard.trapped(platform::keys::F7));
   h.pressKeys(kF7 + "1\r");
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, "1");
+  EXPECT_EQ(ask(h.s), "1");
   EXPECT_EQ(rowWith(h.s, "Sysop CHAT active..."), 0);
 }
 
@@ -285,12 +284,12 @@ TEST(SysopChat, AHalfTypedLineIsDropped) {
   DoorHarness h;
   h.startCaller();
   h.caller.clearReceived();
-  h.s.inputLine = "ab";
+  h.s.in.typed = "ab";
   h.s.out.held = "b";
   h.s.out.stayOnLine = true;
   h.pressKeys("hi" + kF8);
   sysopChat(h.s);
-  EXPECT_EQ(h.s.inputLine, "");
+  EXPECT_EQ(h.s.in.typed, "");
   EXPECT_EQ(h.caller.received(), kChatOpening + sysopEcho("hi") + kChatClosing + "b\r\n");
   EXPECT_EQ(h.s.out.held, "");
   EXPECT_FALSE(h.s.out.stayOnLine);

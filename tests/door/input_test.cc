@@ -17,31 +17,26 @@ using testing::DoorHarness;
 using testing::plainCaller;
 using testing::VisitOptions;
 
-TEST(ReadLine, AnswersTypedAheadAreTakenOnePerPrompt) {
+TEST(Ask, AnswersTypedAheadAreTakenOnePerPrompt) {
   DoorHarness h;
   h.startCaller(plainCaller());
   h.caller.type("1;Y;N\r");
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, "1");
-  EXPECT_EQ(h.s.typeAhead, "Y\rN\r");
+  EXPECT_EQ(ask(h.s), "1");
+  EXPECT_EQ(h.s.in.typeAhead, "Y\rN\r");
   h.caller.clearReceived();
-  readLine(h.s, "Again? ");
-  EXPECT_EQ(h.s.inputLine, "Y");
-  readLine(h.s, "Sure? ");
-  EXPECT_EQ(h.s.inputLine, "N");
+  EXPECT_EQ(ask(h.s, "Again? "), "Y");
+  EXPECT_EQ(ask(h.s, "Sure? "), "N");
   EXPECT_EQ(h.caller.received(), "Again? Y\r\nSure? N\r\n");
 }
 
-TEST(ReadLine, ALoneSemicolonGivesTwoEmptyAnswers) {
+TEST(Ask, ALoneSemicolonGivesTwoEmptyAnswers) {
   DoorHarness h;
   h.startCaller();
   h.caller.type(";\r");
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, "");
-  EXPECT_EQ(h.s.typeAhead, "\r");
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, "");
-  EXPECT_EQ(h.s.typeAhead, "");
+  EXPECT_EQ(ask(h.s), "");
+  EXPECT_EQ(h.s.in.typeAhead, "\r");
+  EXPECT_EQ(ask(h.s), "");
+  EXPECT_EQ(h.s.in.typeAhead, "");
 }
 
 struct EditCase {
@@ -59,8 +54,7 @@ TEST_P(Editing, EchoAndAnswer) {
   h.startCaller(plainCaller());
   h.caller.type(c.typed);
   h.caller.clearReceived();
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, c.answer);
+  EXPECT_EQ(ask(h.s), c.answer);
   EXPECT_EQ(h.caller.received(), c.echoed);
 }
 
@@ -87,51 +81,48 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"HighBytesAreCharacters", "\x81\xe1\r", "\x81\xe1", "\x81\xe1\r\n"}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
-TEST(ReadLine, ALongPasteKeepsTheFirst255CharactersButEchoesAll) {
+TEST(Ask, ALongPasteKeepsTheFirst255CharactersButEchoesAll) {
   DoorHarness h;
   h.startCaller(plainCaller());
   const std::string paste(300, 'x');
   h.caller.type(paste + "\r");
   h.caller.clearReceived();
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, std::string(255, 'x'));
+  EXPECT_EQ(ask(h.s), std::string(255, 'x'));
   EXPECT_EQ(h.caller.received(), paste + "\r\n");
 }
 
-TEST(ReadLine, TheLocalKeyGoesFirstAndArrowsAreIgnored) {
+TEST(Ask, TheLocalKeyGoesFirstAndArrowsAreIgnored) {
   DoorHarness h;
   h.startCaller();
   h.pressKeys("k\x1b[A");
   h.caller.type("c\r");
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, "kc");
+  EXPECT_EQ(ask(h.s), "kc");
   EXPECT_EQ(h.s.console->screen.rowText(h.s.console->screen.cursorRow() - 1).substr(0, 2), "kc");
 }
 
-TEST(ReadLine, LocalSessionNeverReadsALine) {
+TEST(Ask, LocalSessionNeverReadsALine) {
   DoorHarness h;
   h.startLocal();
   h.pressKeys("local\r");
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, "local");
+  EXPECT_EQ(ask(h.s), "local");
 }
 
-TEST(ReadLine, FiveIdleMinutesEndTheCall) {
+TEST(Ask, FiveIdleMinutesEndTheCall) {
   DoorHarness h;
   h.startCaller(plainCaller());
   h.caller.clearReceived();
-  EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] { ask(h.s); }));
   EXPECT_EQ(h.caller.received(), "No input in 5 minutes!  Returning to BBS.\r\n");
   EXPECT_EQ(h.s.line, nullptr);
   EXPECT_GT(h.clock.secondsOfDay(), 10 * 3600 + 300);
 }
 
-TEST(ReadLine, TypingWithoutEnterStillTimesOutOnTheSameLine) {
+TEST(Ask, TypingWithoutEnterStillTimesOutOnTheSameLine) {
   DoorHarness h;
   h.startCaller(plainCaller());
   h.caller.type("abc");
   h.caller.clearReceived();
-  EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] { ask(h.s); }));
   EXPECT_EQ(h.caller.received(), "abcNo input in 5 minutes!  Returning to BBS.");
 }
 
@@ -176,7 +167,7 @@ TEST_P(IdleTimeOutWhateverTheWallClock, EndsTheCallOnTime) {
   const double start = clock.monotonic();
   bool ended = false;
   try {
-    ended = h.endsProgram([&] { readLine(h.s); });
+    ended = h.endsProgram([&] { ask(h.s); });
   } catch (const StillWaiting&) {
     ADD_FAILURE() << "no time-out after " << clock.monotonic() - start << " seconds";
   }
@@ -202,7 +193,7 @@ TEST(CheckCarrier, HangUpShowsTheMessageLocallyAndEnds) {
   DoorHarness h;
   h.startCaller();
   h.caller.hangUp();
-  EXPECT_TRUE(h.endsProgram([&] { readLine(h.s); }));
+  EXPECT_TRUE(h.endsProgram([&] { ask(h.s); }));
   // floor((51 - 10) / 2) = 20
   EXPECT_EQ(h.s.console->screen.rowText(5).substr(19, 41),
             "Carrier Dropped - Returning to The Quarry");

@@ -92,8 +92,7 @@ TEST(ShowInstructions, LocallyOnlyAfterLines18And36) {
   ASSERT_GT(more, 2);
   EXPECT_EQ(screenRow(h.s, more - 2).substr(0, 8), "Line 36 ");
   EXPECT_EQ(screenRow(h.s, more + 1).substr(0, 8), "Line 37 ");
-  readLine(h.s);
-  EXPECT_EQ(h.s.inputLine, "END");
+  EXPECT_EQ(ask(h.s), "END");
 }
 
 TEST(ShowInstructions, AnEmptyFileShowsOnlyTheEnterPrompt) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/terminal/colour.h"
+#include "door/terminal/input.h"
 #include "tests/door/door_harness.h"
 #include "tests/support/received.h"
 
@@ -102,9 +103,9 @@ TEST(RemotePaging, ThreeLineScreenPausesAfterEveryLine) {
 TEST(LocalPaging, MorePromptAfterEvery21LineEnds) {
   DoorHarness h;
   h.startLocal();
-  h.s.typeAhead = "\r\r\r";
+  h.s.in.typeAhead = "\r\r\r";
   sendLines(h.s, 42);
-  EXPECT_EQ(h.s.typeAhead, "\r");  // two prompts took an Enter each
+  EXPECT_EQ(h.s.in.typeAhead, "\r");  // two prompts took an Enter each
 }
 
 TEST(MorePrompt, TheExactPromptForAColourCaller) {
@@ -173,7 +174,8 @@ TEST(PressEnter, PromptThenTheLine) {
   h.caller.clearReceived();
   pressEnter(h.s);
   EXPECT_EQ(h.caller.received(), "Press [ENTER] to continue...ok\r\n");
-  EXPECT_EQ(h.s.inputLine, "ok");
+  h.caller.type("next\r");
+  EXPECT_EQ(ask(h.s), "next") << "the answer to the pause is not the next one";
 }
 
 struct PositionCase {

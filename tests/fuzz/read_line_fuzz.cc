@@ -5,7 +5,7 @@
 // the time limit and midnight are reached without waiting): once the door has taken every byte,
 // it hangs up or idles until the door gives up on it. What the door sends is read and dropped
 // as it comes, by a thread of its own.
-// readLine is called until the visit ends, and every answer and the exit are checked.
+// ask is called until the visit ends, and every answer and the exit are checked.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/ioctl.h>
@@ -111,13 +111,13 @@ struct Fds {
   }
 };
 
-void checkAnswer(const door::DoorSession& s) {
-  check(s.inputLine.size() <= 255, "the answer is longer than 255 characters");
-  for (char c : s.inputLine)
+void checkAnswer(const door::DoorSession& s, const std::string& answer) {
+  check(answer.size() <= 255, "the answer is longer than 255 characters");
+  for (char c : answer)
     check(static_cast<unsigned char>(c) >= ' ', "a control character in the answer");
-  check(s.inputLine.find(';') == std::string::npos, "a ';' in the answer");
-  check(s.typeAhead.find(';') == std::string::npos, "a ';' in the type-ahead");
-  check(s.typeAhead.empty() || s.typeAhead.back() == '\r', "type-ahead without its last end");
+  check(answer.find(';') == std::string::npos, "a ';' in the answer");
+  check(s.in.typeAhead.find(';') == std::string::npos, "a ';' in the type-ahead");
+  check(s.in.typeAhead.empty() || s.in.typeAhead.back() == '\r', "type-ahead without its last end");
   check(!s.out.stayOnLine && s.out.held.empty() && s.out.sequence.empty(),
         "the routine in hand is not left clear");
 }
@@ -178,8 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t answers = 0; !ended; ++answers) {
     check(answers <= callerBytes.size() + keys.size() + 1, "line input never ends");
     try {
-      door::readLine(s, "Your move? ");
-      checkAnswer(s);
+      const std::string answer = door::ask(s, "Your move? ");
+      checkAnswer(s, answer);
     } catch (const door::DoorEnd&) {
       ended = true;
     }
