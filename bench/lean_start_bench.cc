@@ -263,9 +263,8 @@ int main(int argc, char** argv) {
   printRow({"SKAMP: private memory (USS) at the first prompt", doorUss, "kB", 0, basis});
   printRow({"SKAMP / floor: USS", ussRatio, "×", 1, basis});
   printRow({"SKAMP: USS of a second door while the first waits", secondDoorUss, "kB", 0, basis});
-  // What of SKAMP's code the kernel mapped by the first prompt: the code run until then is
-  // kept together (door/link_order.ld); much more than one 64 kB window means the list is out
-  // of date (scripts/link-order).
+  // What of SKAMP's code the kernel mapped by the first prompt: it maps code in 64 kB windows
+  // around each page run.
   char ofCode[64];
   std::snprintf(ofCode, sizeof ofCode, ", of %.0f kB of code", codeSize);
   printRow({"SKAMP: its own code resident at the first prompt", doorCode, "kB", 0, basis + ofCode});
