@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "door/foundation/session.h"
 #include "door/game/computer_move.h"
 #include "door/game/game.h"
-#include "door/session.h"
 #include "tests/door/door_harness.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include "door/drop_files/drop_file.h"
 
 #include "common/text.h"
-#include "door/door_failure.h"
 #include "door/drop_files/callinfo_bbs.h"
 #include "door/drop_files/door32_sys.h"
 #include "door/drop_files/door_sys.h"
+#include "door/foundation/door_failure.h"
 #include "platform/files.h"
 
 namespace door {

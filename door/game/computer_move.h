@@ -2,8 +2,8 @@
 // clock's mm:ss, the visit's secret key and the number of moves chosen so far.
 #pragma once
 
+#include "door/foundation/session.h"
 #include "door/game/board.h"
-#include "door/session.h"
 
 namespace door {
 

@@ -1,7 +1,7 @@
 // The game: up to seven rounds, each on a fresh board against the computer's random moves.
 #pragma once
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

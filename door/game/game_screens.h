@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "door/foundation/session.h"
 #include "door/game/board.h"
-#include "door/session.h"
 
 namespace door {
 

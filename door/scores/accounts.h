@@ -2,7 +2,7 @@
 // at zero (after a month roll-over when one is due) with the zero-balance notice.
 #pragma once
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

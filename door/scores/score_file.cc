@@ -12,8 +12,8 @@
 
 #include "common/decimal_text.h"
 #include "common/text.h"
-#include "door/door_failure.h"
-#include "door/operator_notice.h"
+#include "door/foundation/door_failure.h"
+#include "door/foundation/operator_notice.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/hangup_signal.h"

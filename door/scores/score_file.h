@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 #include "platform/files.h"
 
 namespace door {

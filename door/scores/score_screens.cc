@@ -10,9 +10,9 @@
 
 #include "common/door_config.h"
 #include "common/text.h"
-#include "door/door_failure.h"
+#include "door/foundation/door_failure.h"
+#include "door/foundation/operator_notice.h"
 #include "door/game/game_screens.h"
-#include "door/operator_notice.h"
 #include "door/scores/score_file.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/output.h"

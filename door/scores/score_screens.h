@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_failure.h"
+#include "door/foundation/door_failure.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/output.h"
 #include "platform/files.h"

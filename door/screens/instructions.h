@@ -1,7 +1,7 @@
 // SKAMP.TXT shown page by page.
 #pragma once
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

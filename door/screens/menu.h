@@ -1,7 +1,7 @@
 // The main menu and its quit confirmation.
 #pragma once
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

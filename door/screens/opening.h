@@ -2,7 +2,7 @@
 // naming the kind of board, each cleared away before the next.
 #pragma once
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

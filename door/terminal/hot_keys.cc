@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/whole_number.h"
-#include "door/door_failure.h"
-#include "door/exits.h"
+#include "door/foundation/door_failure.h"
+#include "door/foundation/exits.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"

@@ -2,7 +2,7 @@
 // caller back), and the chat that F8 ends.
 #pragma once
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

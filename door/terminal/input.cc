@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 #include "common/whole_number.h"
-#include "door/exits.h"
+#include "door/foundation/exits.h"
 #include "door/terminal/output.h"
 #include "door/terminal/time_limit.h"
 #include "platform/wait.h"

@@ -4,8 +4,8 @@
 #include "door/terminal/output.h"
 
 #include "common/text.h"
-#include "door/door_failure.h"
-#include "door/exits.h"
+#include "door/foundation/door_failure.h"
+#include "door/foundation/exits.h"
 #include "door/terminal/hot_keys.h"
 #include "door/terminal/input.h"
 #include "door/terminal/time_limit.h"

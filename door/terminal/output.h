@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 #include "door/terminal/colour.h"
 
 namespace door {

@@ -7,7 +7,7 @@
 
 #include "common/text.h"
 #include "common/whole_number.h"
-#include "door/exits.h"
+#include "door/foundation/exits.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/output.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "door/foundation/session.h"
 #include "door/scores/score_file.h"
-#include "door/session.h"
 #include "tests/door/door_harness.h"
 
 namespace door {

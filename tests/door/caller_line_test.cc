@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "door/error_trap.h"
-#include "door/session.h"
+#include "door/foundation/session.h"
+#include "door/program/error_trap.h"
 #include "door/terminal/hot_keys.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"

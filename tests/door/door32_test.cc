@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 #include "platform/files.h"
 #include "platform/telnet_line.h"
 #include "tests/door/door_harness.h"

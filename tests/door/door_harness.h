@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 
-#include "door/door_failure.h"
-#include "door/exits.h"
-#include "door/session.h"
-#include "door/startup.h"
-#include "door/visit.h"
+#include "door/foundation/door_failure.h"
+#include "door/foundation/exits.h"
+#include "door/foundation/session.h"
+#include "door/program/startup.h"
+#include "door/program/visit.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"

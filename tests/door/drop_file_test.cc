@@ -12,7 +12,7 @@
 #include "door/drop_files/callinfo_bbs.h"
 #include "door/drop_files/door32_sys.h"
 #include "door/drop_files/door_sys.h"
-#include "door/error_trap.h"
+#include "door/program/error_trap.h"
 #include "door/scores/score_file.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"

@@ -1,7 +1,7 @@
 // The error trap: the DPERR.LOG record byte for byte, the messages both screens show, and the
 // end of the visit with the line released and DTR up, also when the trap itself runs into a
 // failure.
-#include "door/error_trap.h"
+#include "door/program/error_trap.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

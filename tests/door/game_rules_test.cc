@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "door/foundation/session.h"
 #include "door/game/computer_move.h"
-#include "door/session.h"
 #include "platform/clock.h"
 
 namespace door {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "common/text.h"
+#include "door/foundation/session.h"
 #include "door/game/board.h"
 #include "door/game/computer_move.h"
 #include "door/game/game_screens.h"
-#include "door/session.h"
 #include "tests/door/door_harness.h"
 #include "tests/support/received.h"
 

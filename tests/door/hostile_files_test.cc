@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "common/door_config.h"
-#include "door/error_trap.h"
-#include "door/operator_notice.h"
+#include "door/foundation/operator_notice.h"
+#include "door/program/error_trap.h"
 #include "door/scores/accounts.h"
 #include "door/scores/score_file.h"
 #include "door/scores/score_screens.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 #include "door/terminal/input.h"
 #include "tests/door/door_harness.h"
 

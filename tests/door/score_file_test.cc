@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "door/error_trap.h"
+#include "door/foundation/session.h"
+#include "door/program/error_trap.h"
 #include "door/scores/accounts.h"
 #include "door/scores/score_screens.h"
-#include "door/session.h"
 #include "platform/files.h"
 #include "tests/door/door_harness.h"
 #include "tests/support/door_directory.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "door/error_trap.h"
+#include "door/foundation/session.h"
+#include "door/program/error_trap.h"
 #include "door/scores/score_file.h"
-#include "door/session.h"
 #include "tests/door/door_harness.h"
 
 namespace door {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 #include "tests/door/door_harness.h"
 
 namespace door {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/hot_keys.h"
 #include "door/terminal/output.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "door/door_failure.h"
-#include "door/session.h"
+#include "door/foundation/door_failure.h"
+#include "door/foundation/session.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/hot_keys.h"
 #include "door/terminal/input.h"

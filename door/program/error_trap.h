@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "door/door_failure.h"
-#include "door/session.h"
+#include "door/foundation/door_failure.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

@@ -1,6 +1,6 @@
 // Start-up: the command line, the configuration and the drop file, the caller's line and its
 // character set, the hot keys and the time budget.
-#include "door/startup.h"
+#include "door/program/startup.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 
 #include "common/text.h"
 #include "common/whole_number.h"
-#include "door/door_failure.h"
 #include "door/drop_files/drop_file.h"
+#include "door/foundation/door_failure.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/hot_keys.h"
 #include "door/terminal/time_limit.h"

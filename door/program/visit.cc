@@ -1,23 +1,23 @@
 // The visit. Start-up has filled the session and opened the line; from here the caller sees the
 // opening screens, gets their account for the month, and uses the menu until they quit or play
 // a game, after which the result is saved, the scores offered and the bulletins rewritten.
-#include "door/visit.h"
+#include "door/program/visit.h"
 
 #include <exception>
 
 #include "common/door_config.h"
-#include "door/error_trap.h"
-#include "door/exits.h"
+#include "door/foundation/exits.h"
+#include "door/foundation/operator_notice.h"
 #include "door/game/game.h"
 #include "door/game/game_screens.h"
-#include "door/operator_notice.h"
+#include "door/program/error_trap.h"
+#include "door/program/startup.h"
 #include "door/scores/accounts.h"
 #include "door/scores/score_file.h"
 #include "door/scores/score_screens.h"
 #include "door/screens/instructions.h"
 #include "door/screens/menu.h"
 #include "door/screens/opening.h"
-#include "door/startup.h"
 #include "door/terminal/output.h"
 
 namespace door {

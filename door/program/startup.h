@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

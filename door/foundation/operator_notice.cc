@@ -1,6 +1,6 @@
 // The sysop's side channel: standard error when it is not the caller's line, else the system
 // log.
-#include "door/operator_notice.h"
+#include "door/foundation/operator_notice.h"
 
 #include <unistd.h>
 

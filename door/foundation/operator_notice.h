@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "door/session.h"
+#include "door/foundation/session.h"
 #include "platform/failure.h"
 
 namespace door {

@@ -1,13 +1,13 @@
 // The error trap. A failure arrives as an error number and a location number; the trap appends
 // the two-line record (title and number, then location, date and time) to DPERR.LOG in the
 // door's directory, tells both screens, and ends the visit with the line released.
-#include "door/error_trap.h"
+#include "door/program/error_trap.h"
 
 #include <unistd.h>
 
 #include "common/text.h"
-#include "door/exits.h"
-#include "door/operator_notice.h"
+#include "door/foundation/exits.h"
+#include "door/foundation/operator_notice.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/output.h"
 #include "platform/files.h"

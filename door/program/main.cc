@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "door/session.h"
-#include "door/visit.h"
+#include "door/foundation/session.h"
+#include "door/program/visit.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/diagnostics.h"

@@ -3,8 +3,8 @@
 // idle time-out, the sysop's F10, the error trap) then throw DoorEnd.
 #pragma once
 
-#include "door/door_failure.h"
-#include "door/session.h"
+#include "door/foundation/door_failure.h"
+#include "door/foundation/session.h"
 
 namespace door {
 

@@ -1,5 +1,5 @@
 // Letting go of the caller's line.
-#include "door/exits.h"
+#include "door/foundation/exits.h"
 
 namespace door {
 
