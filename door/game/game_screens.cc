@@ -209,38 +209,40 @@ void showRoundLost(DoorSession& s) {
 }
 
 bool askAnotherRound(DoorSession& s) {
-  for (;;) {
-    at(s, 11, 27);
-    print(s, {{"Play another round (", Colour::BrightWhite},
-              {"Y", Colour::LightBlue},
-              {"/", Colour::BrightWhite},
-              {"N", Colour::LightBlue},
-              {")? ", Colour::BrightWhite},
-              {"", Colour::LightBlue}});
-    const std::string answer = common::upperCase(ask(s));
-    if (answer == "Y" || answer == "N") return answer == "Y";
-    ringBell(s);
-    at(s, 11, 1);
-    sendLine(s, kBlankRow);
-  }
+  return askYesNo(
+      s,
+      [&] {
+        at(s, 11, 27);
+        print(s, {{"Play another round (", Colour::BrightWhite},
+                  {"Y", Colour::LightBlue},
+                  {"/", Colour::BrightWhite},
+                  {"N", Colour::LightBlue},
+                  {")? ", Colour::BrightWhite},
+                  {"", Colour::LightBlue}});
+      },
+      [&] {
+        at(s, 11, 1);
+        sendLine(s, kBlankRow);
+      });
 }
 
 bool askSeeScores(DoorSession& s) {
   clearScreen(s);
-  for (;;) {
-    at(s, 12, 15);
-    print(s, {{"Game complete.  Do you wish to see the scores (", Colour::BrightWhite},
-              {"Y", Colour::LightRed},
-              {"/", Colour::BrightWhite},
-              {"N", Colour::LightRed},
-              {")? ", Colour::BrightWhite},
-              {"", Colour::LightRed}});
-    const std::string answer = common::upperCase(ask(s));
-    if (answer == "Y" || answer == "N") return answer == "Y";
-    ringBell(s);
-    at(s, 12, 68);
-    sendLine(s, std::string(11, ' '));
-  }
+  return askYesNo(
+      s,
+      [&] {
+        at(s, 12, 15);
+        print(s, {{"Game complete.  Do you wish to see the scores (", Colour::BrightWhite},
+                  {"Y", Colour::LightRed},
+                  {"/", Colour::BrightWhite},
+                  {"N", Colour::LightRed},
+                  {")? ", Colour::BrightWhite},
+                  {"", Colour::LightRed}});
+      },
+      [&] {
+        at(s, 12, 68);
+        sendLine(s, std::string(11, ' '));
+      });
 }
 
 }  // namespace door

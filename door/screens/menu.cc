@@ -45,17 +45,13 @@ void drawMenu(DoorSession& s) {
 }  // namespace
 
 bool confirmQuit(DoorSession& s) {
-  for (;;) {
+  return askYesNo(s, [&] {
     clearScreen(s);
     positionCursor(s, 12, 20, PrefixKind::Escape);
     print(s, "Do you really want to quit ", Colour::LightBlue);
     print(s, "<Y/N>? ", Colour::BrightWhite);
     setColour(s, Colour::LightGreen);
-    const std::string answer = common::upperCase(ask(s));
-    if (answer == "Y") return true;
-    if (answer == "N") return false;
-    ringBell(s);
-  }
+  });
 }
 
 MenuChoice mainMenu(DoorSession& s) {

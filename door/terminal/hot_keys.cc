@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/whole_number.h"
@@ -42,6 +43,22 @@ int callerByte(DoorSession& s) {
     const auto byte = s.line->readByte();
     return byte ? *byte : -1;
   });
+}
+
+// A key of the chat and whose it is: the caller's bytes come first, then (once carrier is
+// checked) the sysop's keys. Nothing when neither has one waiting.
+struct ChatKey {
+  std::string text;
+  bool fromSysop = false;
+};
+
+std::optional<ChatKey> nextChatKey(DoorSession& s) {
+  if (const int byte = callerByte(s); byte >= 0)
+    return ChatKey{std::string(1, static_cast<char>(byte)), false};
+  checkCarrier(s);
+  std::string key = s.console->keyboard.readKey();
+  if (key.empty()) return std::nullopt;
+  return ChatKey{std::move(key), true};
 }
 
 void eraseLastCharacter(DoorSession& s, std::string& word) {
@@ -165,32 +182,22 @@ void sysopChat(DoorSession& s) {
 
   for (;;) {
     serviceHotKeys(s);
-    if (const int byte = callerByte(s); byte >= 0) {
-      const std::string c(1, static_cast<char>(byte));
-      if (c[0] == kBackspace || c[0] == kDelete) {
-        eraseLastCharacter(s, word);
-        continue;
-      }
-      addToWord(word, c);
-      setColour(s, Colour::LightRed);
-      echoChat(s, c, word);
-      wrapWord(s, word);
-      continue;
-    }
-    checkCarrier(s);
-    const std::string k = s.console->keyboard.readKey();
-    if (k.empty()) {
+    const std::optional<ChatKey> key = nextChatKey(s);
+    if (!key) {
       waitForChatInput(s);
       continue;
     }
-    if (k[0] == kEscape) break;
-    if (k[0] == kBackspace || k[0] == kDelete) {
+    const char first = key->text[0];
+    // F8 gives the sysop's keyboard an escape; the caller's is a character like any other.
+    if (key->fromSysop && first == kEscape) break;
+    if (first == kBackspace || first == kDelete) {
       eraseLastCharacter(s, word);
       continue;
     }
-    addToWord(word, k);
-    setColour(s, Colour::LightBlue);
-    echoChat(s, k, word);
+    addToWord(word, key->text);
+    // Each side types in a colour of its own.
+    setColour(s, key->fromSysop ? Colour::LightBlue : Colour::LightRed);
+    echoChat(s, key->text, word);
     wrapWord(s, word);
   }
 

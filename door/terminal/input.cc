@@ -98,6 +98,17 @@ std::string ask(DoorSession& s, std::string_view prompt) {
   return s.in.typed;
 }
 
+bool askYesNo(DoorSession& s, const std::function<void()>& question,
+              const std::function<void()>& afterWrongAnswer) {
+  for (;;) {
+    question();
+    const std::string answer = common::upperCase(ask(s));
+    if (answer == "Y" || answer == "N") return answer == "Y";
+    ringBell(s);
+    if (afterWrongAnswer) afterWrongAnswer();
+  }
+}
+
 void checkCarrier(DoorSession& s) {
   if (s.localMode || !s.line) return;
   if (s.line->carrier()) return;

@@ -2,6 +2,7 @@
 // ";", the five-minute time-out and the carrier watch.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ inline constexpr char kRemoteErase[] = "\b \b";
 // out; text after a ";" is kept as the answers to the next questions. Ends the visit after five
 // minutes without Enter, or when carrier is lost.
 std::string ask(DoorSession& s, std::string_view prompt = {});
+// A yes/no question, asked until the answer is Y or N in either case: `question` draws it, and
+// after any other answer the bell rings and `afterWrongAnswer` tidies the screen before the
+// question is drawn again. True for Y.
+bool askYesNo(DoorSession& s, const std::function<void()>& question,
+              const std::function<void()>& afterWrongAnswer = {});
 void checkCarrier(DoorSession& s);
 
 }  // namespace door
