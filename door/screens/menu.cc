@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "common/text.h"
 #include "door/terminal/colour.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
