@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
       h.startLocal();
       h.writeFile("SKAMP.SCO", table);
       h.s.callerName = "Player 150";
-      door::loadScores(h.s);
+      h.loadScores();
       h.s.accountBalance = 200000;
       h.pressKeys("N\r\r");
       const auto start = Clock::now();

@@ -52,9 +52,13 @@ int runDoor(DoorSession& s, const std::string& argument) {
   return status();
 }
 
+ScoreVisit scoreVisit(const DoorSession& s) {
+  return ScoreVisit{s.doorDirectory, s.callerName, s.clock->dateText()};
+}
+
 void runVisit(DoorSession& s) {
   showOpeningScreens(s);
-  loadScores(s);
+  s.scores = loadScores(scoreVisit(s));
   if (s.commandLine != "LOCAL") {
     atLocation(kLocationConfigLines, [&] { common::loadBulletinPaths(s.commandLine, s.config); });
   }
@@ -87,7 +91,14 @@ void runMainMenu(DoorSession& s) {
 
 void finishGame(DoorSession& s) {
   clearScreen(s);
-  saveScores(s, [&] { showSavingLine(s); });
+  ScoreSave save;
+  save.visit = scoreVisit(s);
+  save.balance = s.accountBalance;
+  save.visitTable = s.scores;
+  save.waits = s.scoreWaits;
+  save.tellWaiting = [&] { showSavingLine(s); };
+  save.tellOperator = [&](const std::string& line) { tellOperator(s, line); };
+  s.scores = saveScores(save);
   if (askSeeScores(s)) showScores(s);
   finishVisit(s);
   closeDoor(s);

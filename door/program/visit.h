@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/foundation/session.h"
+#include "door/scores/score_file.h"
 
 namespace door {
 
@@ -16,6 +17,9 @@ enum ExitStatus { kExitVisitEnded = 0, kExitFailure = 1, kExitInvalidCommandLine
 // The whole program around a session: start-up, the visit, the error trap for any failure.
 // Returns the exit status.
 int runDoor(DoorSession& s, const std::string& argument);
+
+// Whose visit reads and writes the score file: this caller, in this door directory, today.
+ScoreVisit scoreVisit(const DoorSession& s);
 
 // After start-up: the opening screens, the score table and the account, the menu until the
 // caller quits or finishes a game, and the goodbye.

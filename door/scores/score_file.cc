@@ -13,7 +13,6 @@
 #include "common/decimal_text.h"
 #include "common/text.h"
 #include "door/foundation/door_failure.h"
-#include "door/foundation/operator_notice.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/hangup_signal.h"
@@ -144,18 +143,18 @@ struct TableToWrite {
 
 // The table this save writes: the disk's (or this visit's, when the file is gone or cut short,
 // as a save always did), rolled over as this visit did, with the result and the pending records.
-TableToWrite tableToWrite(const ScoresOnDisk& disk, const DoorSession& s, const ScoreRecord& result,
-                          const std::string& today) {
+TableToWrite tableToWrite(const ScoresOnDisk& disk, const ScoreTable& visitTable,
+                          const ScoreRecord& result, const std::string& today) {
   TableToWrite out;
   ScoreTable& table = out.table;
-  table = disk.readable ? disk.table : s.scores;
+  table = disk.readable ? disk.table : visitTable;
   table.keptPending = false;
   const std::string diskMonth = monthOf(table.first().lastPlayed);
   const std::string now = monthOf(today);
   // A disk that holds neither the month this visit worked in nor today's still holds the
   // month this visit rolled over: roll it over the same way, once the records kept in the
   // old month have counted for its leader.
-  const bool rollOver = diskMonth != monthOf(s.scores.first().lastPlayed) && diskMonth != now;
+  const bool rollOver = diskMonth != monthOf(visitTable.first().lastPlayed) && diskMonth != now;
   if (rollOver) {
     if (!table.records.empty() && mergePending(table, disk.pending, diskMonth)) sortScores(table);
     rollTableOver(table);
@@ -179,23 +178,29 @@ TableToWrite tableToWrite(const ScoresOnDisk& disk, const DoorSession& s, const 
   return out;
 }
 
+// A rename that is in place but whose directory could not be synced is not a failure of the
+// save; the sysop hears of it, as a crash before the disk has it could bring the old file back.
+void tellIfUnsynced(const ScoreSave& save, const std::optional<platform::PlatformError>& failure) {
+  if (failure && save.tellOperator)
+    save.tellOperator("SKAMP: " + std::string(failure->what()) + " (the file is saved)");
+}
+
 // The result beside the file, for a later save to merge: written whole under a name of its own
 // without the lock, as the lock is what could not be had.
-void keepPending(DoorSession& s, const std::string& path, const ScoreRecord& result) {
+void keepPending(const ScoreSave& save, const std::string& path, const ScoreRecord& result) {
   platform::StagedFile record(path, entryText(result));
   record.publishAsNew(kPendingExtension);
-  tellIfUnsynced(s, record.syncDirectory());
+  tellIfUnsynced(save, record.syncDirectory());
 }
 
 // A save's waits: the lock, and rounds started again because another node saved first. The
 // caller is told once when they take more than a moment.
 class SaveWaits {
  public:
-  SaveWaits(DoorSession& s, const std::function<void()>& tellWaiting, const std::string& path,
-            const ScoreRecord& result)
-      : s_(s),
-        waits_(s.scoreWaits),
-        tellWaiting_(tellWaiting),
+  SaveWaits(const ScoreSave& save, const std::string& path, const ScoreRecord& result)
+      : save_(save),
+        waits_(save.waits),
+        tellWaiting_(save.tellWaiting),
         path_(path),
         result_(result),
         start_(SteadyClock::now()) {}
@@ -231,12 +236,12 @@ class SaveWaits {
     } catch (...) {
       // The visit ends here (carrier lost, the time up, the sysop's F10), but the game was
       // finished: its result is kept.
-      keepPending(s_, path_, result_);
+      keepPending(save_, path_, result_);
       throw;
     }
   }
 
-  DoorSession& s_;
+  const ScoreSave& save_;
   const ScoreFileWaits& waits_;
   const std::function<void()>& tellWaiting_;
   const std::string& path_;
@@ -245,36 +250,37 @@ class SaveWaits {
   bool told_ = false;
 };
 
-void storeResult(DoorSession& s, const ScoreRecord& result, const std::string& today,
-                 const std::function<void()>& tellWaiting) {
-  const std::string path = platform::resolveDosPath(kScoreFileName, s.doorDirectory);
-  SaveWaits waits(s, tellWaiting, path, result);
+ScoreTable storeResult(const ScoreSave& save, const ScoreRecord& result) {
+  const ScoreVisit& visit = save.visit;
+  const std::string path = platform::resolveDosPath(kScoreFileName, visit.doorDirectory);
+  SaveWaits waits(save, path, result);
   // Other nodes may have saved since this visit loaded: the result goes into the file as it
   // is now, so their entries survive.
   TableToWrite written;
   std::unique_ptr<platform::StagedFile> staged;
   ScoreRound round;
   round.stage = [&](const ScoresOnDisk& disk) -> std::optional<StagedRound> {
-    written = tableToWrite(disk, s, result, today);
+    written = tableToWrite(disk, save.visitTable, result, visit.today);
     staged = std::make_unique<platform::StagedFile>(path, scoreFileText(written.table));
     return StagedRound{[&] {
                          staged->replace();
                          for (const std::string& record : written.takenUp)
                            platform::removeFile(record);
                        },
-                       [&] { tellIfUnsynced(s, staged->syncDirectory()); }};
+                       [&] { tellIfUnsynced(save, staged->syncDirectory()); }};
   };
   round.waitForLock = [&](std::unique_ptr<platform::FileLock>& lock) {
     return waits.forLock(lock);
   };
   round.again = [&] { return waits.again(); };
-  const ScoreRoundEnd end = runScoreRounds(path, s.callerName, today, round);
+  const ScoreRoundEnd end = runScoreRounds(path, visit.callerName, visit.today, round);
   // The score list and the bulletins show the table as saved, or as it would have been.
-  s.scores = std::move(written.table);
+  ScoreTable table = std::move(written.table);
   if (end != ScoreRoundEnd::InPlace) {
-    keepPending(s, path, result);
-    s.scores.keptPending = true;
+    keepPending(save, path, result);
+    table.keptPending = true;
   }
+  return table;
 }
 
 }  // namespace
@@ -453,26 +459,25 @@ ScoreRoundEnd runScoreRounds(const std::string& path, const std::string& callerN
   }
 }
 
-void loadScores(DoorSession& s) {
-  const std::string today = s.clock->dateText();
-  atLocation(kLocationLoadScores, [&] {
+ScoreTable loadScores(const ScoreVisit& visit) {
+  return atLocation(kLocationLoadScores, [&] {
     // A save replaces the file whole by a rename, so a read needs no lock and no write access:
     // it sees the old file or the new one. Pending records of saves that could not have the
     // lock count as saved.
-    const std::string path = platform::resolveDosPath(kScoreFileName, s.doorDirectory);
-    ScoresOnDisk disk = readScoresOnDisk(path, s.callerName, today);
+    const std::string path = platform::resolveDosPath(kScoreFileName, visit.doorDirectory);
+    ScoresOnDisk disk = readScoresOnDisk(path, visit.callerName, visit.today);
     if (!disk.version->exists())
       throw platform::PlatformError(platform::FailureKind::FileNotFound, "opening " + path,
                                     "No such file or directory");
-    if (!disk.readable) disk.table = parseScoreFile(disk.version->text(), s.callerName, today);
-    s.scores = tableWithPending(disk, s.callerName, today);
+    if (!disk.readable)
+      disk.table = parseScoreFile(disk.version->text(), visit.callerName, visit.today);
+    return tableWithPending(disk, visit.callerName, visit.today);
   });
 }
 
-void saveScores(DoorSession& s, const std::function<void()>& tellWaiting) {
-  const std::string today = s.clock->dateText();
-  const ScoreRecord result{storedName(s.callerName), s.accountBalance, today};
-  atLocation(kLocationSaveScores, [&] { storeResult(s, result, today, tellWaiting); });
+ScoreTable saveScores(const ScoreSave& save) {
+  const ScoreRecord result{storedName(save.visit.callerName), save.balance, save.visit.today};
+  return atLocation(kLocationSaveScores, [&] { return storeResult(save, result); });
 }
 
 void rollTableOver(ScoreTable& table) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "door/foundation/session.h"
+#include "door/scores/score_table.h"
 #include "platform/files.h"
 
 namespace door {
@@ -33,12 +33,32 @@ inline constexpr std::size_t kScoreFileCap = 4 << 20;
 // skipped and left alone.
 inline constexpr std::size_t kPendingRecordCap = 64 << 10;
 
-void loadScores(DoorSession& s);
-// Stores the caller's result (accountBalance) into the file as it stands now, and leaves in
-// s.scores the table as saved. A save that waits longer than s.scoreWaits.tell calls
-// tellWaiting once, without holding the lock; if that throws (the visit ends meanwhile), the
-// result is kept as a pending record first.
-void saveScores(DoorSession& s, const std::function<void()>& tellWaiting);
+// Whose visit reads or writes the score file, where, and on what day ("mm-dd-yyyy").
+struct ScoreVisit {
+  std::string doorDirectory;  // "" for the current directory
+  std::string callerName;
+  std::string today;
+};
+// The table as the file and its pending records hold it, with the caller's entry looked up.
+// Throws DoorFailure (location 200).
+ScoreTable loadScores(const ScoreVisit& visit);
+
+// A game's result to store, and what the save may need besides.
+struct ScoreSave {
+  ScoreVisit visit;
+  double balance = 0;     // the caller's account at the end of the game
+  ScoreTable visitTable;  // as this visit holds it: settled, perhaps rolled over
+  ScoreFileWaits waits;
+  // Called once when the lock takes longer than waits.tell, never with the lock held; if it
+  // throws (the visit ends meanwhile), the result is kept as a pending record first.
+  std::function<void()> tellWaiting;
+  // The sysop's side channel, for what is not a failure of the save (an unsynced rename).
+  std::function<void(const std::string&)> tellOperator;
+};
+// Stores the result into the file as it stands now, and returns the table as saved (or, with
+// keptPending, as it would have been, the result waiting beside the file). Throws DoorFailure
+// (location 220).
+ScoreTable saveScores(const ScoreSave& save);
 void sortScores(ScoreTable& table);
 // The month's roll-over on any table: slot 1 becomes last month's high scorer, every entry goes.
 void rollTableOver(ScoreTable& table);

@@ -61,7 +61,7 @@ TEST(SettleAccount, Cases) {
     VisitOptions o;
     o.callerName = c.caller;
     h.startCaller(o);
-    loadScores(h.s);
+    h.loadScores();
     // Enter at the notice if there is one (an empty menu answer otherwise), then quit.
     h.caller.type("\r4\rY\r");
     EXPECT_TRUE(h.endsProgram([&] {
@@ -89,7 +89,7 @@ TEST(SettleAccount, ANewPlayerLeavesTheOtherEntriesAsTheyWere) {
   h.writeFile("SKAMP.SCO", kMarch);
   h.startLocal();
   h.s.callerName = "Cy";
-  loadScores(h.s);
+  h.loadScores();
   const ScoreTable before = h.s.scores;
   h.pressKeys("\r4\rY\r");
   EXPECT_TRUE(h.endsProgram([&] {
@@ -107,7 +107,7 @@ TEST(SettleAccount, NoticeStartsAtColumn11OfRows9To11) {
   DoorHarness h;
   h.writeFile("SKAMP.SCO", "\"\",0\r\n");
   h.startLocal();
-  loadScores(h.s);
+  h.loadScores();
   // No key at the notice's Enter prompt: the input time-out ends the visit on this screen.
   EXPECT_TRUE(h.endsProgram([&] {
     settleAccount(h.s);
@@ -127,7 +127,7 @@ TEST(OpenNewRecord, AFullTableIsNotOverrun) {
     file += entryLine('P' + std::to_string(i), 1000, "03-01-1991");
   h.writeFile("SKAMP.SCO", file);
   h.startLocal();
-  loadScores(h.s);
+  h.loadScores();
   h.pressKeys("\r4\rY\r");
   EXPECT_TRUE(h.endsProgram([&] {
     settleAccount(h.s);
@@ -143,7 +143,7 @@ TEST(StartNewMonth, KeepsOnlyTheLeaderAsHighScorer) {
   DoorHarness h;
   h.writeFile("SKAMP.SCO", kFebruary);
   h.s.callerName = "Ann";
-  loadScores(h.s);
+  h.loadScores();
   startNewMonth(h.s);
   const ScoreTable& t = h.s.scores;
   EXPECT_EQ(t.highScorerName, "Ann");

@@ -281,6 +281,10 @@ void DoorHarness::startLocal() {
   startSession(s, "LOCAL");
 }
 
+void DoorHarness::loadScores() {
+  s.scores = door::loadScores(scoreVisit(s));
+}
+
 void DoorHarness::runProgram(const std::string& argument) {
   runDoor(s, argument);
 }

@@ -143,6 +143,8 @@ class DoorHarness {
     }
     return s.visitClosed;
   }
+  // The score table loaded as the visit loads it, into s.scores.
+  void loadScores();
   // The whole program, as SKAMP <argument> would run it; returns when it ends.
   void runProgram(const std::string& argument = "SKAMP.CFG");
 

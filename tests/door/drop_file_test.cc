@@ -423,7 +423,7 @@ TEST(HandEditedFiles, TheConfigurationTheDropFileAndTheScoresLoad) {
     expectRecord(readDropFile(h.s.config.dropFilePath, h.s.config.bbsType),
                  Record().port("COM1:").name("Ann Caller").colour(true));
     h.s.callerName = "Ann Caller";
-    EXPECT_NO_THROW(loadScores(h.s));
+    EXPECT_NO_THROW(h.loadScores());
     EXPECT_EQ(h.s.scores.highScorerName, "Top");
     ASSERT_EQ(h.s.scores.records.size(), 1u);
     EXPECT_EQ(h.s.scores.records[0].lastPlayed, "03-01-1991");

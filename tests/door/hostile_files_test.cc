@@ -114,7 +114,7 @@ TEST(HostileFiles, EachFileTheDoorReadsIsRefusedAtOnce) {
       {"SKAMP.SCO", kScoreFileCap, kLocationLoadScores,
        [](DoorHarness& h) {
          startSession(h.s, "SKAMP.CFG");
-         loadScores(h.s);
+         h.loadScores();
        }},
       {"SKAMP.TXT", 1 << 20, kLocationInstructions,
        [](DoorHarness& h) {
@@ -156,7 +156,7 @@ TEST(HostileFiles, APendingRecordThatIsNoFileIsSkippedAndLeftAlone) {
     const std::string hostile = "SKAMP.SCO.9-0.PND";
     plant(hostile, kind, kPendingRecordCap, socket);
     h.writeFile("SKAMP.SCO.9-1.PND", "\"B\",900,\"03-02-1991\"\r\n");
-    loadScores(h.s);
+    h.loadScores();
     EXPECT_EQ(h.s.scores.records.size(), 2u);
     h.pressKeys("\r4\rY\r");
     h.endsProgram([&] {
@@ -206,20 +206,25 @@ TEST(HostileFiles, LinksAnotherUserPlantedAreNotFollowed) {
     h.startCaller();
     fs::remove("SKAMP.SCO");
     plantLink(precious, "SKAMP.SCO");
-    const DoorFailure f = failureOf([&] { loadScores(h.s); });
+    const DoorFailure f = failureOf([&] { h.loadScores(); });
     EXPECT_EQ(f.errorNumber, 70);
     EXPECT_EQ(f.location, kLocationLoadScores);
     h.s.accountBalance = 100;
-    EXPECT_EQ(failureOf([&] { saveScores(h.s, {}); }).location, kLocationSaveScores);
+    EXPECT_EQ(failureOf([&] {
+                saveScores(ScoreSave{scoreVisit(h.s), 100, h.s.scores, {}, {}, {}});
+              }).location,
+              kLocationSaveScores);
   }
   {
     SCOPED_TRACE("the lock file");
     DoorHarness h;
     h.startCaller();
-    loadScores(h.s);
+    h.loadScores();
     plantLink(created, "SKAMP.SCO.LCK");
     h.s.accountBalance = 100;
-    const DoorFailure f = failureOf([&] { saveScores(h.s, {}); });
+    const DoorFailure f = failureOf([&] {
+      saveScores(ScoreSave{scoreVisit(h.s), 100, h.s.scores, {}, {}, {}});
+    });
     EXPECT_EQ(f.errorNumber, 70);
     EXPECT_EQ(f.location, kLocationSaveScores);
   }
@@ -229,7 +234,7 @@ TEST(HostileFiles, LinksAnotherUserPlantedAreNotFollowed) {
     o.withBulletins = true;
     DoorHarness h;
     h.startCaller(o);
-    loadScores(h.s);
+    h.loadScores();
     common::loadBulletinPaths("SKAMP.CFG", h.s.config);
     plantLink(precious, "BULL.SCR");
     const DoorFailure f = failureOf([&] { writeBulletins(h.s); });

@@ -99,7 +99,7 @@ TEST(LoadScores, Cases) {
     DoorHarness h(c.today);
     h.writeFile("SKAMP.SCO", c.file);
     h.s.callerName = c.caller;
-    loadScores(h.s);
+    h.loadScores();
     const ScoreTable& t = h.s.scores;
     EXPECT_EQ(t.records.size(), c.recordCount);
     EXPECT_EQ(t.playerFound, c.found);
@@ -113,7 +113,7 @@ TEST(LoadScores, ReadsEveryFieldOfAnEntry) {
   DoorHarness h;
   h.writeFile("SKAMP.SCO", "\"SysOp\",16000\r\n\"SysOp\",1666000,\"03-14-1991\"\r\n");
   h.s.callerName = "SysOp";
-  loadScores(h.s);
+  h.loadScores();
   ASSERT_EQ(h.s.scores.records.size(), 1u);
   const ScoreRecord& r = h.s.scores.records[0];
   EXPECT_EQ(r.playerName, "SysOp");
@@ -126,7 +126,7 @@ TEST(LoadScores, KeepsTheFirst150EntriesOfALongerFile) {
   std::string file = rankedFile(160);
   h.writeFile("SKAMP.SCO", file);
   h.s.callerName = "P155";  // beyond the table: not this visit's entry
-  loadScores(h.s);
+  h.loadScores();
   EXPECT_EQ(h.s.scores.records.size(), 150u);
   EXPECT_EQ(h.s.scores.records.back().playerName, "P150");
   EXPECT_FALSE(h.s.scores.playerFound);
@@ -169,7 +169,7 @@ class SaveScoresTest : public ::testing::Test {
   void SetUp() override { h.startLocal(); }
   void load(const std::string& file) {
     h.writeFile("SKAMP.SCO", file);
-    loadScores(h.s);
+    h.loadScores();
   }
   void save(double balance) {
     h.s.accountBalance = balance;
@@ -205,7 +205,7 @@ TEST(SaveScores, OrdersByScoreAndKeepsTheOrderOfEqualScores) {
     DoorHarness fresh;
     fresh.startLocal();
     fresh.writeFile("SKAMP.SCO", kFourPlayers);
-    loadScores(fresh.s);
+    fresh.loadScores();
     fresh.s.accountBalance = c.balance;
     fresh.pressKeys("N\r\r");
     EXPECT_TRUE(fresh.endsProgram([&] { finishGame(fresh.s); }));
@@ -287,7 +287,7 @@ TEST(SaveScoresMonth, RollOverIsKeptOrTakenFromTheDisk) {
     DoorHarness h(c.loadTime);
     h.startLocal();
     h.writeFile("SKAMP.SCO", c.fileAtLoad);
-    loadScores(h.s);
+    h.loadScores();
     settleAndLeave(h);
     if (!c.fileAtSave.empty()) h.writeFile("SKAMP.SCO", c.fileAtSave);
     h.clock.set(c.saveTime);
@@ -345,7 +345,7 @@ TEST(SaveScoresMonth, PendingRecordsCountInTheMonthTheyWereKeptIn) {
     h.startLocal();
     h.writeFile("SKAMP.SCO", december);
     h.writeFile("SKAMP.SCO.9-0.PND", c.pending);
-    loadScores(h.s);
+    h.loadScores();
     settleAndLeave(h);
     EXPECT_EQ(h.s.accountBalance, c.balanceAtLoad);
     h.clock.set(jan1);
@@ -365,7 +365,7 @@ TEST(GivenDoorDirectory, AVisitKeepsToIt) {
   DoorHarness h;
   h.s.doorDirectory = door.path().string();
   h.startLocal();
-  loadScores(h.s);
+  h.loadScores();
   settleAndLeave(h);
   h.s.accountBalance = 300;
   h.pressKeys("N\r\r");
@@ -385,7 +385,7 @@ TEST(SaveScoresMonth, ARecordWaitingForItsMonthIsTheNewMonthsFirstEntry) {
   h.writeFile("SKAMP.SCO", "\"Old\",7\r\n" + entryLine("A", 5000, "12-01-2026") +
                                entryLine("SysOp", 1100, "01-01-2027"));
   h.writeFile("SKAMP.SCO.9-0.PND", entryLine("New", 300, "01-01-2027"));
-  loadScores(h.s);
+  h.loadScores();
   EXPECT_EQ(h.s.scores.highScorerName, "A");
   EXPECT_EQ(h.s.scores.highScore, 5000);
   ASSERT_EQ(h.s.scores.records.size(), 1u);
@@ -415,7 +415,7 @@ TEST(SaveScores, AFullTableTakesANewPlayerOnlyOverItsLowestEntry) {
     fresh.startLocal();
     const std::string before = rankedFile(150);
     fresh.writeFile("SKAMP.SCO", before);
-    loadScores(fresh.s);
+    fresh.loadScores();
     fresh.pressKeys("\r4\rY\rN\r\r");
     fresh.endsProgram([&] {
       openNewRecord(fresh.s);
@@ -444,7 +444,7 @@ TEST_F(SaveScoresTest, ANameWithADoubleQuoteIsStoredSoItReadsBack) {
   EXPECT_EQ(h.readFile("SKAMP.SCO"), "\"\",0\r\n" + entryLine("Bob 'Ace' Lee", 1000, "03-14-1991") +
                                          entryLine("A", 500, "03-01-1991"));
   // The caller's next visit finds the same entry.
-  loadScores(h.s);
+  h.loadScores();
   EXPECT_EQ(h.s.scores.records.size(), 2u);
   EXPECT_TRUE(h.s.scores.playerFound);
   EXPECT_EQ(h.s.scores.playerIndex, 0u);
@@ -459,7 +459,7 @@ TEST_F(SaveScoresTest, ANameWithControlBytesIsStoredAndShownHarmless) {
   const std::string file = h.readFile("SKAMP.SCO");
   EXPECT_EQ(file, "\"\",0\r\n" + entryLine("Eve?[2J??", 1000, "03-14-1991") +
                       entryLine("A", 500, "03-01-1991"));
-  loadScores(h.s);
+  h.loadScores();
   EXPECT_TRUE(h.s.scores.playerFound);
   EXPECT_EQ(h.s.scores.playerIndex, 0u);
   // A file written before names were cleaned: read clean, so no screen or bulletin gets them.
@@ -525,7 +525,7 @@ TEST(ScoreFileLock, ALoadDoesNotWaitForAWriter) {
   h.writeFile("SKAMP.SCO", "\"Old\",1\r\n");
   OtherNode writer(LOCK_EX);
   writer.releaseLater([] {});
-  loadScores(h.s);
+  h.loadScores();
   EXPECT_EQ(h.s.scores.highScorerName, "Old");
 }
 
@@ -582,7 +582,7 @@ class SlowSave : public ::testing::Test {
   void SetUp() override {
     h.startCaller();
     h.writeFile("SKAMP.SCO", kFourPlayers);
-    loadScores(h.s);
+    h.loadScores();
   }
   // Saves the balance; the caller declines the list and leaves.
   bool save(double balance) {
@@ -658,7 +658,7 @@ TEST_F(SlowSave, ALockHeldPastTheLimitKeepsTheResultAsAPendingRecord) {
                 fs::copy_options::overwrite_existing);
   fs::copy_file(h.dir() + "/" + pending[0], next.dir() + "/" + pending[0]);
   next.s.callerName = "B";
-  loadScores(next.s);
+  next.loadScores();
   next.s.accountBalance = 350;
   next.pressKeys("N\r\r");
   EXPECT_TRUE(next.endsProgram([&] { finishGame(next.s); }));
@@ -746,7 +746,7 @@ TEST(SaveScoresPending, EverySaveMergesThePendingRecordsItFinds) {
     DoorHarness h;
     h.startLocal();
     h.writeFile("SKAMP.SCO", table);
-    loadScores(h.s);
+    h.loadScores();
     // Written after this visit loaded, by nodes that could not have the lock.
     for (std::size_t i = 0; i < c.records.size(); ++i)
       h.writeFile("SKAMP.SCO.9" + std::to_string(i) + "-0.PND", c.records[i]);
@@ -806,7 +806,7 @@ TEST(LoadScores, PendingRecordsCountAsSaved) {
     for (std::size_t i = 0; i < c.records.size(); ++i)
       h.writeFile("SKAMP.SCO.9" + std::to_string(i) + "-0.PND", c.records[i]);
     h.s.callerName = "SysOp";
-    loadScores(h.s);
+    h.loadScores();
     const ScoreTable& t = h.s.scores;
     EXPECT_EQ(t.playerFound, c.found);
     EXPECT_EQ(t.playerIndex ? static_cast<int>(*t.playerIndex) : -1, c.playerIndex);
@@ -838,7 +838,7 @@ TEST(SaveScoresShared, ATableLinkedIntoTwoDoorDirectoriesTakesBothPlayers) {
     fs::create_symlink(table, "SKAMP.SCO");
     h.startLocal();
     h.s.callerName = p.name;
-    loadScores(h.s);
+    h.loadScores();
     h.s.accountBalance = p.balance;
     h.pressKeys("N\r\r");
     EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
