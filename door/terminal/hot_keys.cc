@@ -100,7 +100,7 @@ void statusBar(DoorSession& s) {
   screen.setWindow(1, 23);
 
   screen.moveCursor(24, 1, false);
-  screen.setColour(1, 15);
+  setLocalColour(screen, LocalColour::BlueOnBrightWhite);
   screen.write(kBlankRow);
   s.shownMinutes = minutesLeftText(s);
 
@@ -121,7 +121,7 @@ void statusBar(DoorSession& s) {
   screen.newline();
 
   screen.moveCursor(25, 1);
-  screen.setColour(1, 15);
+  setLocalColour(screen, LocalColour::BlueOnBrightWhite);
   screen.write(kBlankRow);
   screen.moveCursor(25, 2);
   screen.write("[F7]=Chat On");
@@ -155,11 +155,11 @@ void sysopChat(DoorSession& s) {
   sendLine(s);
   print(s, "Sysop CHAT active...", Colour::LightGreen);
   sendLine(s);
-  screen.setColour(15, 0);
+  setLocalColour(screen, Colour::BrightWhite);
   screen.write("Sysop, press F8 to exit.");
   screen.newline();
   sendLine(s);
-  screen.setColour(14, 0);
+  setLocalColour(screen, Colour::Yellow);
   screen.moveCursor(screen.cursorRow(), 1);
   checkCarrier(s);
 

@@ -42,15 +42,15 @@ void updateStatusLine(DoorSession& s) {
   const int col = screen.cursorCol();
   screen.setWindow(1, 24);
   screen.moveCursor(24, 76, false);
-  screen.setColour(1, 15);
+  setLocalColour(screen, LocalColour::BlueOnBrightWhite);
   screen.write("     ");
   screen.moveCursor(24, 76, false);
-  screen.setColour(1, 15);
+  setLocalColour(screen, LocalColour::BlueOnBrightWhite);
   screen.write(text);
   screen.setWindow(1, 23);
   screen.moveCursor(row, col, true);
   s.shownMinutes = text;
-  screen.setColour(14, 0);
+  setLocalColour(screen, Colour::Yellow);
 }
 
 void checkTimeLimit(DoorSession& s) {
