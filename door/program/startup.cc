@@ -107,7 +107,7 @@ void startSession(DoorSession& s, const std::string& argument) {
   }
 
   s.random.seed(static_cast<std::uint32_t>(s.clock->secondsSinceMidnight() * 1000.0));
-  screen.setColour(13, 0);
+  setLocalColour(screen, Colour::LightMagenta);
 
   DropInfo drop;
   if (s.commandLine == "LOCAL") {

@@ -7,8 +7,8 @@
 
 #include "common/text.h"
 #include "door/terminal/colour.h"
-#include "door/terminal/hot_keys.h"
 #include "door/terminal/output.h"
+#include "door/terminal/status_bar.h"
 
 namespace door {
 

@@ -19,10 +19,28 @@ constexpr ColourEntry kColours[kColourCount] = {
     {6, 3, "[0;33;46m"},  {6, 7, "[0;33;47m"},  {15, 6, "[1;37;43m"}, {1, 7, "[0;34;47m"},
 };
 
+// In the order of LocalColour.
+struct LocalPair {
+  int fg, bg;
+};
+constexpr LocalPair kLocalColours[] = {
+    {1, 15},
+};
+
 }  // namespace
 
 const ColourEntry& colourEntry(Colour colour) {
   return kColours[static_cast<int>(colour)];
+}
+
+void setLocalColour(platform::Screen& screen, Colour colour) {
+  const ColourEntry& entry = colourEntry(colour);
+  screen.setColour(entry.fg, entry.bg);
+}
+
+void setLocalColour(platform::Screen& screen, LocalColour colour) {
+  const LocalPair& pair = kLocalColours[static_cast<int>(colour)];
+  screen.setColour(pair.fg, pair.bg);
 }
 
 void enableColour(DoorSession& s) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/foundation/session.h"
+#include "platform/screen.h"
 
 namespace door {
 
@@ -53,6 +54,14 @@ struct ColourEntry {
   const char* sequence;
 };
 const ColourEntry& colourEntry(Colour colour);
+
+// Pairs only the local console shows, which no caller colour has.
+enum class LocalColour {
+  BlueOnBrightWhite,  // the status bar
+};
+// Only the local pair, nothing for the caller: for what the sysop alone sees.
+void setLocalColour(platform::Screen& screen, Colour colour);
+void setLocalColour(platform::Screen& screen, LocalColour colour);
 
 // Whether the caller gets ANSI sequences: colours, and the cursor positions that follow the
 // caller's mode (PrefixKind::Ansi).

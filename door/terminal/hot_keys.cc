@@ -1,14 +1,11 @@
 // The sysop's side of a visit: the hot keys (F7 chat, F10 send the caller back, F8 arriving as
-// ESC to end a chat), the two-row status bar at the bottom of the local screen, and the chat
-// itself with its current word (the text since the last blank, kept for the word wrap).
+// ESC to end a chat), and the chat itself with its current word (the text since the last blank,
+// kept for the word wrap).
 #include "door/terminal/hot_keys.h"
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 
-#include "common/whole_number.h"
 #include "door/foundation/door_failure.h"
 #include "door/foundation/exits.h"
 #include "door/terminal/colour.h"
@@ -27,8 +24,6 @@ constexpr std::size_t kLongWord = 12;
 // Nothing in a chat has a deadline; the wait still wakes now and then, which costs nothing and
 // lets a test's clock run on over an idle chat.
 constexpr double kChatWakeSeconds = 60;
-
-const std::string kBlankRow(79, ' ');
 
 // Nothing from either side yet: sleep until the sysop or the caller sends something.
 void waitForChatInput(DoorSession& s) {
@@ -108,56 +103,6 @@ void armHotKeys(DoorSession& s) {
   keyboard.assign(platform::keys::F8, std::string(1, kEscape));
 }
 
-void statusBar(DoorSession& s) {
-  platform::Screen& screen = s.console->screen;
-  screen.setWindow(1, 25);
-  screen.clearAll();
-  // Rows 24 and 25 lie below the text window while they are drawn, so a name long enough to
-  // push the speed onto row 25 cannot scroll the bar up when that row is ended.
-  screen.setWindow(1, 23);
-
-  screen.moveCursor(24, 1, false);
-  screen.setColour(1, 15);
-  screen.write(kBlankRow);
-  s.shownMinutes = minutesLeftText(s);
-
-  // The speed and the minutes keep their columns whatever the name: a long name shortens the
-  // title after it, and only a name that would reach the speed is cut.
-  constexpr int kSpeedColumn = 60;
-  const std::string title = s.gameTitle + " " + s.versionText;
-  int titleColumn = static_cast<int>(common::floorOf((79.0 - title.size()) / 2));
-  screen.moveCursor(24, 2);
-  screen.write(s.callerName.substr(0, kSpeedColumn - 3));
-  if (screen.cursorCol() > titleColumn) titleColumn = screen.cursorCol() + 1;
-  screen.tabTo(titleColumn);
-  screen.write(title.substr(0, static_cast<std::size_t>(std::max(0, kSpeedColumn - titleColumn))));
-  screen.tabTo(kSpeedColumn);
-  screen.write("(" + s.speedText + ")");
-  screen.tabTo(76);
-  screen.write(s.shownMinutes + " ");
-  screen.newline();
-
-  screen.moveCursor(25, 1);
-  screen.setColour(1, 15);
-  screen.write(kBlankRow);
-  screen.moveCursor(25, 2);
-  screen.write("[F7]=Chat On");
-  if (!s.callerCharset.empty()) {
-    screen.moveCursor(25, 30);
-    screen.write("Caller's terminal: " + s.callerCharset);
-  }
-  screen.moveCursor(25, 61);
-  screen.write("[F10]=Return to BBS ");
-  screen.moveCursor(24, 80);
-  screen.write(" ");
-
-  screen.setWindow(1, 23);
-  // The blanks of the bar's rows go out once more, in yellow, at the top of the text window.
-  print(s, kBlankRow, Colour::Yellow);
-  sendLine(s);
-  screen.moveCursor(1, 1, true);
-}
-
 void sysopChat(DoorSession& s) {
   platform::Screen& screen = s.console->screen;
   const long timeLeft = s.sessionEnd - secondsOfDay(s);
@@ -172,11 +117,11 @@ void sysopChat(DoorSession& s) {
   sendLine(s);
   print(s, "Sysop CHAT active...", Colour::LightGreen);
   sendLine(s);
-  screen.setColour(15, 0);
+  setLocalColour(screen, Colour::BrightWhite);
   screen.write("Sysop, press F8 to exit.");
   screen.newline();
   sendLine(s);
-  screen.setColour(14, 0);
+  setLocalColour(screen, Colour::Yellow);
   screen.moveCursor(screen.cursorRow(), 1);
   checkCarrier(s);
 

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "common/whole_number.h"
 #include "door/foundation/exits.h"
+#include "door/terminal/colour.h"
 #include "door/terminal/output.h"
 #include "door/terminal/time_limit.h"
 #include "platform/wait.h"
@@ -116,7 +117,7 @@ void checkCarrier(DoorSession& s) {
   screen.setWindow(1, 25);
   screen.clearWindow();
   for (int i = 0; i < 4; ++i) screen.newline();
-  screen.setColour(12, 0);
+  setLocalColour(screen, Colour::LightRed);
   const std::string message = "Carrier Dropped - Returning to " + s.config.bbsName;
   int column = static_cast<int>(common::floorOf((51.0 - s.config.bbsName.size()) / 2));
   if (column < 1) column = 1;

@@ -6,8 +6,8 @@
 #include "common/text.h"
 #include "door/foundation/door_failure.h"
 #include "door/foundation/exits.h"
-#include "door/terminal/hot_keys.h"
 #include "door/terminal/input.h"
+#include "door/terminal/status_bar.h"
 #include "door/terminal/time_limit.h"
 #include "platform/hangup_signal.h"
 #include "platform/wait.h"
@@ -79,7 +79,7 @@ void sendHeld(DoorSession& s) {
   OutputState& out = s.out;
   // A chat started here takes the text in hand and leaves the routine an empty line to end.
   serviceHotKeys(s);
-  updateStatusLine(s);
+  updateStatusBarMinutes(s);
   writeLocal(s, out.held);
   std::string bytes = out.sequence + out.held;
   if (out.stayOnLine) {

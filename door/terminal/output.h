@@ -1,12 +1,13 @@
 // The writer: everything the door shows goes through here to the local screen model and, with a
-// caller, to the caller's line, with the housekeeping of every line (the status line, paging,
-// carrier, the time limit and its warnings) and the clear-to-send wait in one place.
+// caller, to the caller's line, with the housekeeping of every line (the status bar's minutes,
+// paging, carrier, the time limit and its warnings) and the clear-to-send wait in one place.
 //
-// Output, input, the time limit, the hot keys and colour are one cluster on purpose: every
-// line written runs the hot keys (a sysop's chat or F10 can start in the middle of any output)
-// and checks the time (which writes a warning or ends the visit), and a line input writes its
-// echo and pauses a page. Each needs the others in the middle of its own step; nothing else in
-// the door is needed by them.
+// Output, input, the time limit, the status bar and colour are one cluster on purpose: every
+// line written redraws the minutes and checks the time (which writes a warning or ends the
+// visit), a cleared screen draws the bar, and a line input writes its echo and pauses a page.
+// Each needs the others in the middle of its own step; nothing else in the door is needed by
+// them. Every line also runs the hot keys (a sysop's chat or F10 can start in the middle of any
+// output), through the handlers the keyboard was given.
 //
 // The routine in hand: an output routine holds its text (and the sequence going out ahead of
 // it) until it has written it. A chat started from inside the routine takes that text over and

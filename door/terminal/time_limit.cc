@@ -1,6 +1,6 @@
 // The caller's time. `sessionEnd` is the door's second of the day at which the time is used up
-// (0 until start-up sets it, so a line written before then ends the visit), `shownMinutes` the
-// figure last drawn on the status line and `lastWarnedMinutes` the figure of the last warning.
+// (0 until start-up sets it, so a line written before then ends the visit), `lastWarnedMinutes`
+// the figure of the last warning.
 #include "door/terminal/time_limit.h"
 
 #include <cmath>
@@ -32,25 +32,6 @@ double secondsSinceMidnight(DoorSession& s) {
 
 std::string minutesLeftText(DoorSession& s) {
   return common::signedNumberText(static_cast<double>(minutesLeft(s)));
-}
-
-void updateStatusLine(DoorSession& s) {
-  const std::string text = minutesLeftText(s);
-  if (text == s.shownMinutes) return;
-  platform::Screen& screen = s.console->screen;
-  const int row = screen.cursorRow();
-  const int col = screen.cursorCol();
-  screen.setWindow(1, 24);
-  screen.moveCursor(24, 76, false);
-  screen.setColour(1, 15);
-  screen.write("     ");
-  screen.moveCursor(24, 76, false);
-  screen.setColour(1, 15);
-  screen.write(text);
-  screen.setWindow(1, 23);
-  screen.moveCursor(row, col, true);
-  s.shownMinutes = text;
-  screen.setColour(14, 0);
 }
 
 void checkTimeLimit(DoorSession& s) {

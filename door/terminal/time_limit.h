@@ -1,5 +1,5 @@
-// The caller's time: the door's seconds of the day, the minutes-left figure on the status line,
-// the warnings of the last three minutes and the time-limit exit.
+// The caller's time: the door's seconds of the day, the minutes-left figure (the status bar
+// shows it), the warnings of the last three minutes and the time-limit exit.
 #pragma once
 
 #include <string>
@@ -16,7 +16,6 @@ long secondsOfDay(DoorSession& s);
 double secondsSinceMidnight(DoorSession& s);
 // floor((sessionEnd - secondsOfDay) / 60) as its standard text (" 45", "-1").
 std::string minutesLeftText(DoorSession& s);
-void updateStatusLine(DoorSession& s);
 void checkTimeLimit(DoorSession& s);
 void warnTimeLeft(DoorSession& s);
 

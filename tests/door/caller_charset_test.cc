@@ -10,6 +10,7 @@
 #include "door/terminal/hot_keys.h"
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/status_bar.h"
 #include "tests/door/door_harness.h"
 
 namespace door {

@@ -10,6 +10,7 @@
 
 #include "door/terminal/input.h"
 #include "door/terminal/output.h"
+#include "door/terminal/status_bar.h"
 #include "door/terminal/time_limit.h"
 #include "platform/keyboard.h"
 #include "tests/door/door_harness.h"

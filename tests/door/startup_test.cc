@@ -11,8 +11,8 @@
 
 #include "door/foundation/session.h"
 #include "door/terminal/colour.h"
-#include "door/terminal/hot_keys.h"
 #include "door/terminal/output.h"
+#include "door/terminal/status_bar.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "tests/door/door_harness.h"
