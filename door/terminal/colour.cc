@@ -59,8 +59,8 @@ std::string colourSequence(const DoorSession& s, Colour colour) {
 void positionCursor(DoorSession& s, int row, int col, PrefixKind kind) {
   const std::string prefix =
       kind == PrefixKind::Escape || s.ansiColour ? std::string(1, kEscape) : "";
-  s.out.sequence = prefix + "[" + common::numberText(row) + ";" + common::numberText(col) + "H";
-  sendText(s, "");
+  sendSequence(s, prefix + "[" + common::numberText(row) + ";" + common::numberText(col) + "H",
+               true);
   s.console->screen.moveCursor(row, col);
 }
 

@@ -110,6 +110,14 @@ void sendLine(DoorSession& s, std::string_view text) {
   sendHeld(s);
 }
 
+void sendSequence(DoorSession& s, std::string sequence, bool stayOnLine) {
+  s.out.sequence = std::move(sequence);
+  if (stayOnLine)
+    sendText(s, "");
+  else
+    sendLine(s);
+}
+
 void sendText(DoorSession& s, std::string_view text) {
   s.out.held = std::string(text);
   s.out.stayOnLine = true;
@@ -206,8 +214,7 @@ void pressEnter(DoorSession& s) {
 }
 
 void ringBell(DoorSession& s) {
-  s.out.sequence = std::string(1, kBell);
-  sendLine(s);
+  sendSequence(s, std::string(1, kBell), false);
 }
 
 void clearScreen(DoorSession& s) {

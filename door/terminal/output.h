@@ -44,6 +44,10 @@ void printLine(DoorSession& s, std::string_view text, Colour colour);
 void sendText(DoorSession& s, std::string_view text);
 // Writes the routine in hand as it stands: its text, and a line end unless it stays on the line.
 void sendHeld(DoorSession& s);
+// An ANSI sequence for the caller as a routine of its own, with no text: on the line (a cursor
+// position) or ended (the bell ahead of an empty line). A chat that starts in it sends the
+// sequence ahead of its first line, as it does for any routine in hand.
+void sendSequence(DoorSession& s, std::string sequence, bool stayOnLine);
 
 // Paging: the More prompt comes when the lines written since the last pause fill the caller's
 // screen (the drop file's length less two; 21 lines on the console alone).
