@@ -3,6 +3,8 @@
 // silences the pause.
 #include "door/terminal/output.h"
 
+#include <utility>
+
 #include "common/text.h"
 #include "door/foundation/door_failure.h"
 #include "door/foundation/exits.h"
