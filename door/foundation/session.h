@@ -57,6 +57,20 @@ struct InputState {
   long deadline = 0;      // the second of the day (secondsOfDay) an unfinished answer times out
 };
 
+// The minutes the status bar shows, and the last figure the caller was warned of.
+struct TimeState {
+  std::string shownMinutes;
+  long lastWarnedMinutes = 0;
+};
+
+// The terminal routines' state: the writer's (the routine in hand, the paging; see output.h),
+// line input's (see input.h) and the time limit's (see time_limit.h).
+struct TerminalState {
+  OutputState out;
+  InputState in;
+  TimeState time;
+};
+
 struct DoorSession {
   // The machine. Not owned; they outlive the session.
   platform::Console* console = nullptr;
@@ -106,15 +120,8 @@ struct DoorSession {
   // The drop file's screen length: a page ends two lines short of it (see DropInfo).
   double screenLength = 0;
 
-  // The routine in hand and the paging (see output.h).
-  OutputState out;
-
-  // Line input (see input.h).
-  InputState in;
-
-  // Time limit and status line.
-  std::string shownMinutes;
-  long lastWarnedMinutes = 0;
+  // What the terminal routines keep between their calls.
+  TerminalState term;
 
   // Error trap.
   bool errorTrapped = false;

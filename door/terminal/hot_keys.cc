@@ -108,10 +108,10 @@ void sysopChat(DoorSession& s) {
   const long timeLeft = s.sessionEnd - secondsOfDay(s);
   // The chat takes over the routine in hand: its sequence goes out ahead of the chat's first
   // line, its text after the chat.
-  const std::string keptOutput = s.out.held;
+  const std::string keptOutput = s.term.out.held;
   std::string word;
-  s.out.held.clear();
-  s.out.stayOnLine = false;
+  s.term.out.held.clear();
+  s.term.out.stayOnLine = false;
 
   sendLine(s);
   sendLine(s);
@@ -148,9 +148,9 @@ void sysopChat(DoorSession& s) {
 
   word.clear();
   s.sessionEnd = secondsOfDay(s) + timeLeft;
-  s.in.deadline = secondsOfDay(s) + 240;
+  s.term.in.deadline = secondsOfDay(s) + 240;
   sendLine(s);
-  s.in.typed.clear();
+  s.term.in.typed.clear();
   print(s, "Sysop CHAT Deactivated.  Press <ENTER> to continue...", Colour::LightGreen);
   sendLine(s);
   sendLine(s);

@@ -1,5 +1,6 @@
-// Line input: the answer is typed into `in.typed`, keys typed ahead wait in `in.typeAhead`, and
-// `in.deadline` is the second of the day at which an unfinished answer times out.
+// Line input: the answer is typed into `term.in.typed`, keys typed ahead wait in
+// `term.in.typeAhead`, and `term.in.deadline` is the second of the day at which an unfinished
+// answer times out.
 #include "door/terminal/input.h"
 
 #include <cmath>
@@ -22,16 +23,16 @@ const std::string kTimeOutMinutes = "5";
 void waitForKey(DoorSession& s) {
   s.console->present();
   const double timeout =
-      std::max(0.0, static_cast<double>(s.in.deadline + 1) - secondsSinceMidnight(s));
+      std::max(0.0, static_cast<double>(s.term.in.deadline + 1) - secondsSinceMidnight(s));
   const int lineFd = (!s.localMode && s.line) ? s.line->waitFd() : -1;
   platform::waitForInput({s.console->keyboard.waitFd(), lineFd}, timeout, *s.clock);
 }
 
 // The next key: type-ahead first, then the local keyboard, then one byte from the caller.
 std::string takeKey(DoorSession& s) {
-  if (!s.in.typeAhead.empty()) {
-    std::string key = s.in.typeAhead.substr(0, 1);
-    s.in.typeAhead.erase(0, 1);
+  if (!s.term.in.typeAhead.empty()) {
+    std::string key = s.term.in.typeAhead.substr(0, 1);
+    s.term.in.typeAhead.erase(0, 1);
     return key;
   }
   checkCarrier(s);
@@ -47,17 +48,17 @@ std::string takeKey(DoorSession& s) {
 
 std::string ask(DoorSession& s, std::string_view prompt) {
   sendText(s, prompt);
-  s.in.typed.clear();
+  s.term.in.typed.clear();
   newPage(s);
-  s.in.deadline = secondsOfDay(s) + std::stol(kTimeOutMinutes) * 60;
+  s.term.in.deadline = secondsOfDay(s) + std::stol(kTimeOutMinutes) * 60;
   for (;;) {
-    if (secondsOfDay(s) > s.in.deadline) {
+    if (secondsOfDay(s) > s.term.in.deadline) {
       // In place of the routine in hand: after a key it stays on the line, and so does this.
-      s.out.held = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
+      s.term.out.held = "No input in " + kTimeOutMinutes + " minutes!  Returning to BBS.";
       sendHeld(s);
       endProgram(s);
     }
-    const bool fromTypeAhead = !s.in.typeAhead.empty();
+    const bool fromTypeAhead = !s.term.in.typeAhead.empty();
     const std::string key = takeKey(s);
     if (key.empty()) {
       if (!fromTypeAhead) waitForKey(s);
@@ -69,8 +70,8 @@ std::string ask(DoorSession& s, std::string_view prompt) {
     }
     // Delete is what the Backspace key sends on most terminals of today.
     if (key[0] == kBackspace || key[0] == kDelete || key[0] == kBell) {
-      if (!s.in.typed.empty()) {
-        s.in.typed.pop_back();
+      if (!s.term.in.typed.empty()) {
+        s.term.in.typed.pop_back();
         echo(s, kLocalErase, kRemoteErase);
       }
       continue;
@@ -78,25 +79,25 @@ std::string ask(DoorSession& s, std::string_view prompt) {
     // Control characters and two-character keys (arrows, function keys) are ignored.
     if (static_cast<unsigned char>(key[0]) < ' ') continue;
     echo(s, key);
-    if (s.in.typed.size() > 254) continue;
-    s.in.typed += key;
+    if (s.term.in.typed.size() > 254) continue;
+    s.term.in.typed += key;
     // The key is the routine in hand: a chat started now writes it again when it ends.
-    s.out.held = key;
-    s.out.stayOnLine = true;
+    s.term.out.held = key;
+    s.term.out.stayOnLine = true;
     checkCarrier(s);
   }
-  const auto p = s.in.typed.find(';');
+  const auto p = s.term.in.typed.find(';');
   if (p != std::string::npos) {
-    s.in.typeAhead += s.in.typed.substr(p + 1);
-    s.in.typed.erase(p);
-    for (char& c : s.in.typeAhead)
+    s.term.in.typeAhead += s.term.in.typed.substr(p + 1);
+    s.term.in.typed.erase(p);
+    for (char& c : s.term.in.typeAhead)
       if (c == ';') c = kCarriageReturn;
-    s.in.typeAhead += kCarriageReturn;
+    s.term.in.typeAhead += kCarriageReturn;
   }
-  s.out.held.clear();
-  s.out.stayOnLine = false;
-  s.out.sequence.clear();
-  return s.in.typed;
+  s.term.out.held.clear();
+  s.term.out.stayOnLine = false;
+  s.term.out.sequence.clear();
+  return s.term.in.typed;
 }
 
 bool askYesNo(DoorSession& s, const std::function<void()>& question,

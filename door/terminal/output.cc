@@ -1,6 +1,6 @@
-// The writer. `s.out` holds the routine in hand (its text, the sequence ahead of it, whether it
-// stays on the line), `linesOnPage` counts line ends since the last pause and `nonStop`
-// silences the pause.
+// The writer. `s.term.out` holds the routine in hand (its text, the sequence ahead of it, whether
+// it stays on the line), `linesOnPage` counts line ends since the last pause and `nonStop` silences
+// the pause.
 #include "door/terminal/output.h"
 
 #include <utility>
@@ -32,10 +32,10 @@ bool remoteLine(const DoorSession& s) {
 // answer to a pause ends its own line; on a three-line screen that line alone would reach the
 // count again and nest pause inside pause for as long as the caller answers.
 void pageIfFull(DoorSession& s) {
-  if (s.out.inMorePrompt) return;
+  if (s.term.out.inMorePrompt) return;
   if (!s.localMode) {
-    if (s.out.linesOnPage == s.screenLength - 2) morePrompt(s);
-  } else if (s.out.linesOnPage == 21) {
+    if (s.term.out.linesOnPage == s.screenLength - 2) morePrompt(s);
+  } else if (s.term.out.linesOnPage == 21) {
     morePrompt(s);
   }
 }
@@ -78,7 +78,7 @@ void waitForClearToSend(DoorSession& s) {
 }
 
 void sendHeld(DoorSession& s) {
-  OutputState& out = s.out;
+  OutputState& out = s.term.out;
   // A chat started here takes the text in hand and leaves the routine an empty line to end.
   serviceHotKeys(s);
   updateStatusBarMinutes(s);
@@ -107,13 +107,13 @@ void sendHeld(DoorSession& s) {
 // The text is copied into the routine in hand whole, not assigned over it in place: GCC 12
 // misreads the in-place copy of a short literal as an overlap (PR 105329).
 void sendLine(DoorSession& s, std::string_view text) {
-  s.out.held = std::string(text);
-  s.out.stayOnLine = false;
+  s.term.out.held = std::string(text);
+  s.term.out.stayOnLine = false;
   sendHeld(s);
 }
 
 void sendSequence(DoorSession& s, std::string sequence, bool stayOnLine) {
-  s.out.sequence = std::move(sequence);
+  s.term.out.sequence = std::move(sequence);
   if (stayOnLine)
     sendText(s, "");
   else
@@ -121,13 +121,13 @@ void sendSequence(DoorSession& s, std::string sequence, bool stayOnLine) {
 }
 
 void sendText(DoorSession& s, std::string_view text) {
-  s.out.held = std::string(text);
-  s.out.stayOnLine = true;
+  s.term.out.held = std::string(text);
+  s.term.out.stayOnLine = true;
   sendHeld(s);
 }
 
 void print(DoorSession& s, std::string_view text, Colour colour) {
-  OutputState& out = s.out;
+  OutputState& out = s.term.out;
   const ColourEntry& entry = colourEntry(colour);
   s.console->screen.setColour(entry.fg, entry.bg);
   out.sequence = colourSequence(s, colour);
@@ -151,7 +151,7 @@ void printLine(DoorSession& s, std::string_view text, Colour colour) {
 }
 
 void morePrompt(DoorSession& s) {
-  OutputState& out = s.out;
+  OutputState& out = s.term.out;
   if (out.nonStop) {
     out.linesOnPage = 0;
     return;
@@ -175,34 +175,34 @@ void morePrompt(DoorSession& s) {
   if (key == "N") out.nonStop = true;
   // A pause that falls on the line end of another answer (a screen of three lines) has always
   // left its key as that answer.
-  s.in.typed = key;
+  s.term.in.typed = key;
   out.linesOnPage = 0;
   out.inMorePrompt = false;
 }
 
 void newPage(DoorSession& s) {
-  s.out.linesOnPage = 0;
+  s.term.out.linesOnPage = 0;
 }
 
 void closingPage(DoorSession& s) {
-  s.out.linesOnPage = 1;
+  s.term.out.linesOnPage = 1;
 }
 
 void stopPaging(DoorSession& s) {
-  s.out.nonStop = true;
+  s.term.out.nonStop = true;
   morePrompt(s);
 }
 
 void countViewerLine(DoorSession& s) {
-  ++s.out.linesOnPage;
+  ++s.term.out.linesOnPage;
 }
 
 bool viewerPageFull(const DoorSession& s, int lines) {
-  return s.out.linesOnPage > lines;
+  return s.term.out.linesOnPage > lines;
 }
 
 void viewerPause(DoorSession& s) {
-  s.out.nonStop = false;
+  s.term.out.nonStop = false;
   morePrompt(s);
   newPage(s);
 }

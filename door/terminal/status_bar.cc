@@ -45,7 +45,7 @@ void statusBar(DoorSession& s) {
   screen.moveCursor(kInfoRow, 1, false);
   setLocalColour(screen, LocalColour::BlueOnBrightWhite);
   screen.write(kBlankRow);
-  s.shownMinutes = minutesLeftText(s);
+  s.term.time.shownMinutes = minutesLeftText(s);
 
   // The speed and the minutes keep their columns whatever the name: a long name shortens the
   // title after it, and only a name that would reach the speed is cut, two columns short of it.
@@ -60,7 +60,7 @@ void statusBar(DoorSession& s) {
   screen.tabTo(kSpeedColumn);
   screen.write("(" + s.speedText + ")");
   screen.tabTo(kMinutesColumn);
-  screen.write(s.shownMinutes + " ");
+  screen.write(s.term.time.shownMinutes + " ");
   screen.newline();
 
   screen.moveCursor(kKeysRow, 1);
@@ -86,7 +86,7 @@ void statusBar(DoorSession& s) {
 
 void updateStatusBarMinutes(DoorSession& s) {
   const std::string text = minutesLeftText(s);
-  if (text == s.shownMinutes) return;
+  if (text == s.term.time.shownMinutes) return;
   platform::Screen& screen = s.console->screen;
   const int row = screen.cursorRow();
   const int col = screen.cursorCol();
@@ -99,7 +99,7 @@ void updateStatusBarMinutes(DoorSession& s) {
   screen.write(text);
   screen.setWindow(1, 23);
   screen.moveCursor(row, col, true);
-  s.shownMinutes = text;
+  s.term.time.shownMinutes = text;
   // Yellow is left in force whatever was before.
   setLocalColour(screen, Colour::Yellow);
 }

@@ -48,16 +48,16 @@ void checkTimeLimit(DoorSession& s) {
 void warnTimeLeft(DoorSession& s) {
   if (secondsOfDay(s) <= s.sessionEnd - 180) return;
   const long m = minutesLeft(s);
-  if (m == s.lastWarnedMinutes) return;
+  if (m == s.term.time.lastWarnedMinutes) return;
   const std::string text =
       "** You have" + common::signedNumberText(static_cast<double>(m)) + " minutes remaining! **";
   writeLocal(s, text);
   s.console->screen.newline();
-  s.lastWarnedMinutes = m;
+  s.term.time.lastWarnedMinutes = m;
   writeRemote(s, text + kLineFeed);
   writeRemote(s, std::string(1, kBell));
   // The line just written goes out once more, ended, under the warning.
-  const std::string held = s.out.held;
+  const std::string held = s.term.out.held;
   sendLine(s, held);
 }
 

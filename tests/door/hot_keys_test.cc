@@ -88,7 +88,7 @@ TEST(StatusBar, LocalSessionCells) {
       ASSERT_EQ(cell.fg, 1) << row << "," << col;
       ASSERT_EQ(cell.bg, 15) << row << "," << col;
     }
-  EXPECT_EQ(h.s.shownMinutes, " 998");
+  EXPECT_EQ(h.s.term.time.shownMinutes, " 998");
 
   // The 79 blanks of the bar go out again in yellow at the top of the text area.
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(screenRow(h.s, row), padded("")) << row;
@@ -108,7 +108,7 @@ TEST(StatusBar, TheCallerGetsTheBlanksInYellow) {
     h.caller.clearReceived();
     statusBar(h.s);
     EXPECT_EQ(h.caller.received(), (colour ? kYellow : "") + std::string(79, ' ') + "\r\n");
-    EXPECT_EQ(h.s.out.held, "");
+    EXPECT_EQ(h.s.term.out.held, "");
   }
 }
 
@@ -227,7 +227,7 @@ TEST(SysopChat, TimeSpentChattingIsNotCharged) {
   const long now = secondsOfDay(h.s);
   ASSERT_GT(now, start);
   EXPECT_EQ(h.s.sessionEnd - now, left);
-  EXPECT_EQ(h.s.in.deadline, now + 240);
+  EXPECT_EQ(h.s.term.in.deadline, now + 240);
 }
 
 // F7 at a prompt opens the chat; F10 pressed while it runs ends the call at once.
@@ -259,8 +259,8 @@ TEST(ReturnToBbs, FinishesThePendingTextFirst) {
   DoorHarness h;
   h.startCaller(callerWith(false));
   h.caller.clearReceived();
-  h.s.out.held = "ab";
-  h.s.out.stayOnLine = true;
+  h.s.term.out.held = "ab";
+  h.s.term.out.stayOnLine = true;
   EXPECT_TRUE(h.endsProgram([&] { returnToBbs(h.s); }));
   EXPECT_EQ(h.caller.received(),
             "ab\r\nSysop has requested that you return to The Quarry\r\n\r\n\r\n"
@@ -285,15 +285,15 @@ TEST(SysopChat, AHalfTypedLineIsDropped) {
   DoorHarness h;
   h.startCaller();
   h.caller.clearReceived();
-  h.s.in.typed = "ab";
-  h.s.out.held = "b";
-  h.s.out.stayOnLine = true;
+  h.s.term.in.typed = "ab";
+  h.s.term.out.held = "b";
+  h.s.term.out.stayOnLine = true;
   h.pressKeys("hi" + kF8);
   sysopChat(h.s);
-  EXPECT_EQ(h.s.in.typed, "");
+  EXPECT_EQ(h.s.term.in.typed, "");
   EXPECT_EQ(h.caller.received(), kChatOpening + sysopEcho("hi") + kChatClosing + "b\r\n");
-  EXPECT_EQ(h.s.out.held, "");
-  EXPECT_FALSE(h.s.out.stayOnLine);
+  EXPECT_EQ(h.s.term.out.held, "");
+  EXPECT_FALSE(h.s.term.out.stayOnLine);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST(Ask, AnswersTypedAheadAreTakenOnePerPrompt) {
   h.startCaller(plainCaller());
   h.caller.type("1;Y;N\r");
   EXPECT_EQ(ask(h.s), "1");
-  EXPECT_EQ(h.s.in.typeAhead, "Y\rN\r");
+  EXPECT_EQ(h.s.term.in.typeAhead, "Y\rN\r");
   h.caller.clearReceived();
   EXPECT_EQ(ask(h.s, "Again? "), "Y");
   EXPECT_EQ(ask(h.s, "Sure? "), "N");
@@ -34,9 +34,9 @@ TEST(Ask, ALoneSemicolonGivesTwoEmptyAnswers) {
   h.startCaller();
   h.caller.type(";\r");
   EXPECT_EQ(ask(h.s), "");
-  EXPECT_EQ(h.s.in.typeAhead, "\r");
+  EXPECT_EQ(h.s.term.in.typeAhead, "\r");
   EXPECT_EQ(ask(h.s), "");
-  EXPECT_EQ(h.s.in.typeAhead, "");
+  EXPECT_EQ(h.s.term.in.typeAhead, "");
 }
 
 struct EditCase {

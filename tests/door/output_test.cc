@@ -30,13 +30,13 @@ TEST(SendLine, WritesPendingSequenceTextAndLineEndToBothScreens) {
   DoorHarness h;
   h.startCaller();
   h.caller.clearReceived();
-  h.s.out.sequence = ESC + "[5;5H";
+  h.s.term.out.sequence = ESC + "[5;5H";
   sendLine(h.s, "Hello");
   EXPECT_EQ(h.caller.received(), ESC + "[5;5HHello\r\n");
-  EXPECT_TRUE(h.s.out.held.empty());
-  EXPECT_TRUE(h.s.out.sequence.empty());
-  EXPECT_FALSE(h.s.out.stayOnLine);
-  EXPECT_EQ(h.s.out.linesOnPage, 1);
+  EXPECT_TRUE(h.s.term.out.held.empty());
+  EXPECT_TRUE(h.s.term.out.sequence.empty());
+  EXPECT_FALSE(h.s.term.out.stayOnLine);
+  EXPECT_EQ(h.s.term.out.linesOnPage, 1);
 }
 
 TEST(SendLine, StayingOnTheLineWithNoTextSendsOnlyThePendingSequence) {
@@ -45,12 +45,12 @@ TEST(SendLine, StayingOnTheLineWithNoTextSendsOnlyThePendingSequence) {
   h.caller.clearReceived();
   const auto row = h.s.console->screen.cursorRow();
   const auto col = h.s.console->screen.cursorCol();
-  h.s.out.sequence = ESC + "[1;1H";
+  h.s.term.out.sequence = ESC + "[1;1H";
   sendText(h.s, "");
   EXPECT_EQ(h.caller.received(), ESC + "[1;1H");
   EXPECT_EQ(h.s.console->screen.cursorRow(), row);
   EXPECT_EQ(h.s.console->screen.cursorCol(), col);
-  EXPECT_EQ(h.s.out.linesOnPage, 0);
+  EXPECT_EQ(h.s.term.out.linesOnPage, 0);
 }
 
 struct PagingCase {
@@ -97,15 +97,15 @@ TEST(RemotePaging, ThreeLineScreenPausesAfterEveryLine) {
   h.caller.type("\r\rn\r");
   sendLines(h.s, 5);
   EXPECT_EQ(occurrences(h.caller.received(), "More: ("), 3);
-  EXPECT_TRUE(h.s.out.nonStop);
+  EXPECT_TRUE(h.s.term.out.nonStop);
 }
 
 TEST(LocalPaging, MorePromptAfterEvery21LineEnds) {
   DoorHarness h;
   h.startLocal();
-  h.s.in.typeAhead = "\r\r\r";
+  h.s.term.in.typeAhead = "\r\r\r";
   sendLines(h.s, 42);
-  EXPECT_EQ(h.s.in.typeAhead, "\r");  // two prompts took an Enter each
+  EXPECT_EQ(h.s.term.in.typeAhead, "\r");  // two prompts took an Enter each
 }
 
 TEST(MorePrompt, TheExactPromptForAColourCaller) {
@@ -132,11 +132,11 @@ TEST_P(MoreAnswers, OnlyTheLastCharacterCounts) {
   DoorHarness h;
   h.startCaller();
   h.caller.type(c.typed);
-  h.s.out.linesOnPage = 7;
+  h.s.term.out.linesOnPage = 7;
   morePrompt(h.s);
   EXPECT_EQ(occurrences(h.caller.received(), "More: ("), c.prompts);
-  EXPECT_EQ(h.s.out.nonStop, c.nonStop);
-  EXPECT_EQ(h.s.out.linesOnPage, 0);
+  EXPECT_EQ(h.s.term.out.nonStop, c.nonStop);
+  EXPECT_EQ(h.s.term.out.linesOnPage, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MoreAnswers,
@@ -160,10 +160,10 @@ TEST(MorePrompt, NonStopOnlyResetsTheCount) {
   DoorHarness h;
   h.startCaller();
   h.caller.clearReceived();
-  h.s.out.nonStop = true;
-  h.s.out.linesOnPage = 9;
+  h.s.term.out.nonStop = true;
+  h.s.term.out.linesOnPage = 9;
   morePrompt(h.s);
-  EXPECT_EQ(h.s.out.linesOnPage, 0);
+  EXPECT_EQ(h.s.term.out.linesOnPage, 0);
   EXPECT_EQ(h.caller.received(), "");
 }
 
@@ -260,7 +260,7 @@ TEST(Colours, LocalPairAndSequence) {
     EXPECT_EQ(h.caller.received(), ESC + c.sequence + "x") << c.sequence;
     EXPECT_EQ(h.s.console->screen.cell(5, 1).fg, c.fg) << c.sequence;
     EXPECT_EQ(h.s.console->screen.cell(5, 1).bg, c.bg) << c.sequence;
-    EXPECT_TRUE(h.s.out.held.empty());
+    EXPECT_TRUE(h.s.term.out.held.empty());
   }
 }
 
@@ -280,7 +280,7 @@ TEST(Colours, EmptyTextStillSendsTheSequenceAndCountsNoLine) {
   h.caller.clearReceived();
   setColour(h.s, Colour::Yellow);
   EXPECT_EQ(h.caller.received(), ESC + "[1;33;40m");
-  EXPECT_EQ(h.s.out.linesOnPage, 0);
+  EXPECT_EQ(h.s.term.out.linesOnPage, 0);
 }
 
 TEST(Colours, LocalSessionWritesNothingToALine) {

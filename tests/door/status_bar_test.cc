@@ -51,7 +51,7 @@ TEST(StatusBarMinutes, RedrawnOverBlanksOnlyWhenTheFigureChanges) {
       EXPECT_EQ(screen.cell(24, col).fg, 1) << col;
       EXPECT_EQ(screen.cell(24, col).bg, 15) << col;
     }
-    EXPECT_EQ(h.s.shownMinutes, c.shown);
+    EXPECT_EQ(h.s.term.time.shownMinutes, c.shown);
     // A redraw leaves yellow in force; no redraw leaves the sysop's colour.
     EXPECT_EQ(screen.foreground(), c.redrawn ? 14 : 10);
     EXPECT_EQ(screen.background(), 0);

@@ -116,9 +116,10 @@ void checkAnswer(const door::DoorSession& s, const std::string& answer) {
   for (char c : answer)
     check(static_cast<unsigned char>(c) >= ' ', "a control character in the answer");
   check(answer.find(';') == std::string::npos, "a ';' in the answer");
-  check(s.in.typeAhead.find(';') == std::string::npos, "a ';' in the type-ahead");
-  check(s.in.typeAhead.empty() || s.in.typeAhead.back() == '\r', "type-ahead without its last end");
-  check(!s.out.stayOnLine && s.out.held.empty() && s.out.sequence.empty(),
+  check(s.term.in.typeAhead.find(';') == std::string::npos, "a ';' in the type-ahead");
+  check(s.term.in.typeAhead.empty() || s.term.in.typeAhead.back() == '\r',
+        "type-ahead without its last end");
+  check(!s.term.out.stayOnLine && s.term.out.held.empty() && s.term.out.sequence.empty(),
         "the routine in hand is not left clear");
 }
 
