@@ -103,13 +103,12 @@ int openRegularFile(const std::string& path, std::size_t maxBytes, struct stat& 
   return fd;
 }
 
-// The bytes of a file opened by openRegularFile, closing it; throws as a read fails, or when
+// The bytes of a file opened by openRegularFile, left open; throws as a read fails, or when
 // the file grew past the cap while it was read.
 std::string readOpenFile(int fd, const std::string& path, off_t size, std::size_t maxBytes) {
   std::string bytes;
-  const int err = readAll(fd, bytes, size, maxBytes);
-  ::close(fd);
-  if (err != 0) failErrno("reading " + path, err);
+  if (const int err = readAll(fd, bytes, size, maxBytes); err != 0)
+    failErrno("reading " + path, err);
   if (bytes.size() > maxBytes) failTooLarge(path, maxBytes);
   return bytes;
 }
@@ -228,6 +227,10 @@ std::string resolveDosPath(const std::string& name, const std::string& root) {
 std::string readFile(const std::string& path, std::size_t maxBytes) {
   struct stat st {};
   const int fd = openRegularFile(path, maxBytes, st);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   return readOpenFile(fd, path, st.st_size, maxBytes);
 }
 
@@ -514,18 +517,12 @@ Stamp stampOf(const struct stat& st) {
 
 FileVersion::FileVersion(const std::string& path, std::size_t maxBytes) : path_(followLinks(path)) {
   struct stat st {};
-  const int fd = openRegularFile(path_, maxBytes, st, true);
-  if (fd < 0) return;
+  // Kept open for the lock of whileCurrent.
+  fd_ = openRegularFile(path_, maxBytes, st, true);
+  if (fd_ < 0) return;
   stamp_ = stampOf<Stamp>(st);
-  // Kept open (a second descriptor) for the lock of whileCurrent.
-  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (fd_ < 0) {
-    const int err = errno;
-    ::close(fd);
-    failErrno("opening " + path_, err);
-  }
   try {
-    text_ = textOf(readOpenFile(fd, path_, st.st_size, maxBytes));
+    text_ = textOf(readOpenFile(fd_, path_, st.st_size, maxBytes));
   } catch (...) {
     ::close(fd_);
     fd_ = -1;
