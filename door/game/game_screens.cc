@@ -208,17 +208,28 @@ void showRoundLost(DoorSession& s) {
   showRoundResult(s, "You missed the computer!  ", "You LOST!", Colour::Red);
 }
 
+namespace {
+
+// "<question> (Y/N)? " in bright white with the letters in their colour, which stays in force
+// for the answer's echo.
+void printYesNoQuestion(DoorSession& s, std::string_view question, Colour letters) {
+  const std::string opening = std::string(question) + " (";
+  print(s, {{opening, Colour::BrightWhite},
+            {"Y", letters},
+            {"/", Colour::BrightWhite},
+            {"N", letters},
+            {")? ", Colour::BrightWhite},
+            {"", letters}});
+}
+
+}  // namespace
+
 bool askAnotherRound(DoorSession& s) {
   return askYesNo(
       s,
       [&] {
         at(s, 11, 27);
-        print(s, {{"Play another round (", Colour::BrightWhite},
-                  {"Y", Colour::LightBlue},
-                  {"/", Colour::BrightWhite},
-                  {"N", Colour::LightBlue},
-                  {")? ", Colour::BrightWhite},
-                  {"", Colour::LightBlue}});
+        printYesNoQuestion(s, "Play another round", Colour::LightBlue);
       },
       [&] {
         at(s, 11, 1);
@@ -232,12 +243,7 @@ bool askSeeScores(DoorSession& s) {
       s,
       [&] {
         at(s, 12, 15);
-        print(s, {{"Game complete.  Do you wish to see the scores (", Colour::BrightWhite},
-                  {"Y", Colour::LightRed},
-                  {"/", Colour::BrightWhite},
-                  {"N", Colour::LightRed},
-                  {")? ", Colour::BrightWhite},
-                  {"", Colour::LightRed}});
+        printYesNoQuestion(s, "Game complete.  Do you wish to see the scores", Colour::LightRed);
       },
       [&] {
         at(s, 12, 68);
