@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "door/scores/accounts.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tests/support/door_directory.h"
@@ -283,6 +284,17 @@ void DoorHarness::startLocal() {
 
 void DoorHarness::loadScores() {
   s.scores = door::loadScores(scoreVisit(s));
+}
+
+void DoorHarness::settleAndLeaveMenu() {
+  pressKeys("\r4\rY\r");
+  endsProgram([&] {
+    if (s.scores.playerFound)
+      settleAccount(s);
+    else
+      openNewRecord(s);
+    runMainMenu(s);
+  });
 }
 
 void DoorHarness::runProgram(const std::string& argument) {

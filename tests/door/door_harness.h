@@ -145,6 +145,9 @@ class DoorHarness {
   }
   // The score table loaded as the visit loads it, into s.scores.
   void loadScores();
+  // After loadScores: the account as settleAccount leaves it (a returning player's balance, or
+  // a new entry after the notice), then the menu left at once.
+  void settleAndLeaveMenu();
   // The whole program, as SKAMP <argument> would run it; returns when it ends.
   void runProgram(const std::string& argument = "SKAMP.CFG");
 

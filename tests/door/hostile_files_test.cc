@@ -158,11 +158,7 @@ TEST(HostileFiles, APendingRecordThatIsNoFileIsSkippedAndLeftAlone) {
     h.writeFile("SKAMP.SCO.9-1.PND", "\"B\",900,\"03-02-1991\"\r\n");
     h.loadScores();
     EXPECT_EQ(h.s.scores.records.size(), 2u);
-    h.pressKeys("\r4\rY\r");
-    h.endsProgram([&] {
-      openNewRecord(h.s);
-      runMainMenu(h.s);
-    });
+    h.settleAndLeaveMenu();
     h.s.accountBalance = 100;
     h.pressKeys("N\r\r");
     EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));

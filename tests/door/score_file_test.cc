@@ -239,19 +239,6 @@ TEST_F(SaveScoresTest, KeepsWhatAnotherNodeSavedSinceTheLoad) {
   EXPECT_EQ(h.s.scores.records.size(), 3u);
 }
 
-// The account as settleAccount leaves it after a load (a returning player's balance, or a new
-// entry after the notice); the menu is then left at once.
-void settleAndLeave(DoorHarness& h) {
-  h.pressKeys("\r4\rY\r");
-  h.endsProgram([&] {
-    if (h.s.scores.playerFound)
-      settleAccount(h.s);
-    else
-      openNewRecord(h.s);
-    runMainMenu(h.s);
-  });
-}
-
 // The month boundary: the disk as this visit left it, or as another node left it.
 struct MonthCase {
   const char* what;
@@ -288,7 +275,7 @@ TEST(SaveScoresMonth, RollOverIsKeptOrTakenFromTheDisk) {
     h.startLocal();
     h.writeFile("SKAMP.SCO", c.fileAtLoad);
     h.loadScores();
-    settleAndLeave(h);
+    h.settleAndLeaveMenu();
     if (!c.fileAtSave.empty()) h.writeFile("SKAMP.SCO", c.fileAtSave);
     h.clock.set(c.saveTime);
     h.pressKeys("N\r\r");
@@ -346,7 +333,7 @@ TEST(SaveScoresMonth, PendingRecordsCountInTheMonthTheyWereKeptIn) {
     h.writeFile("SKAMP.SCO", december);
     h.writeFile("SKAMP.SCO.9-0.PND", c.pending);
     h.loadScores();
-    settleAndLeave(h);
+    h.settleAndLeaveMenu();
     EXPECT_EQ(h.s.accountBalance, c.balanceAtLoad);
     h.clock.set(jan1);
     h.s.accountBalance += c.winnings;
@@ -366,7 +353,7 @@ TEST(GivenDoorDirectory, AVisitKeepsToIt) {
   h.s.doorDirectory = door.path().string();
   h.startLocal();
   h.loadScores();
-  settleAndLeave(h);
+  h.settleAndLeaveMenu();
   h.s.accountBalance = 300;
   h.pressKeys("N\r\r");
   EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
@@ -391,11 +378,7 @@ TEST(SaveScoresMonth, ARecordWaitingForItsMonthIsTheNewMonthsFirstEntry) {
   ASSERT_EQ(h.s.scores.records.size(), 1u);
   EXPECT_EQ(h.s.scores.records[0].playerName, "New");
   EXPECT_FALSE(h.s.scores.playerFound);
-  h.pressKeys("\r4\rY\r");
-  h.endsProgram([&] {
-    openNewRecord(h.s);
-    runMainMenu(h.s);
-  });
+  h.settleAndLeaveMenu();
   h.s.accountBalance = 700;
   h.pressKeys("N\r\r");
   EXPECT_TRUE(h.endsProgram([&] { finishGame(h.s); }));
