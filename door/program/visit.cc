@@ -97,7 +97,7 @@ void finishGame(DoorSession& s) {
   save.visitTable = s.scores;
   save.waits = s.scoreWaits;
   save.tellWaiting = [&] { showSavingLine(s); };
-  save.tellOperator = [&](const std::string& line) { tellOperator(s, line); };
+  save.tellUnsynced = [&](const platform::PlatformError& failure) { tellIfUnsynced(s, failure); };
   s.scores = saveScores(save);
   if (askSeeScores(s)) showScores(s);
   finishVisit(s);

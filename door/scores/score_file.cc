@@ -181,8 +181,7 @@ TableToWrite tableToWrite(const ScoresOnDisk& disk, const ScoreTable& visitTable
 // A rename that is in place but whose directory could not be synced is not a failure of the
 // save; the sysop hears of it, as a crash before the disk has it could bring the old file back.
 void tellIfUnsynced(const ScoreSave& save, const std::optional<platform::PlatformError>& failure) {
-  if (failure && save.tellOperator)
-    save.tellOperator("SKAMP: " + std::string(failure->what()) + " (the file is saved)");
+  if (failure && save.tellUnsynced) save.tellUnsynced(*failure);
 }
 
 // The result beside the file, for a later save to merge: written whole under a name of its own

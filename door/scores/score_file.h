@@ -52,8 +52,9 @@ struct ScoreSave {
   // Called once when the lock takes longer than waits.tell, never with the lock held; if it
   // throws (the visit ends meanwhile), the result is kept as a pending record first.
   std::function<void()> tellWaiting;
-  // The sysop's side channel, for what is not a failure of the save (an unsynced rename).
-  std::function<void(const std::string&)> tellOperator;
+  // Told of a rename that is in place but whose directory could not be synced: not a failure
+  // of the save, but the sysop hears of it.
+  std::function<void(const platform::PlatformError&)> tellUnsynced;
 };
 // Stores the result into the file as it stands now, and returns the table as saved (or, with
 // keptPending, as it would have been, the result waiting beside the file). Throws DoorFailure
